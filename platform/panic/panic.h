@@ -1,0 +1,73 @@
+#pragma once
+
+// Fatal internal failures. `panic` runs the installed hook, then unwinds to the
+// thread's boundary (main, a worker task, a framework trampoline), where
+// `catch_panic` stops it. Expected failures are std::expected, never panics.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace platform {
+
+// What a hook receives; the views live only for the duration of the call.
+struct PanicInfo {
+  std::string_view message;
+  std::string_view file;
+  std::uint32_t line;
+  std::uint32_t column;
+  std::string_view thread_name;
+};
+
+using PanicHook = std::function<void(const PanicInfo&)>;
+
+// The exception that carries a panic to the thread's boundary.
+class Panic : public std::exception {
+ public:
+  explicit Panic(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& message() const noexcept { return message_; }
+
+ private:
+  std::string message_;
+};
+
+[[noreturn]] void panic(std::string message,
+                        std::source_location where = std::source_location::current());
+
+// Replaces the installed hook. Thread-safe.
+void set_panic_hook(PanicHook hook);
+
+// Returns the installed hook and puts the default one back, so that a new hook
+// can keep and call the previous one.
+PanicHook take_panic_hook();
+
+// Writes "thread '<name>' panicked at <file>:<line>:<column>:" and the message
+// to standard error.
+void default_panic_hook(const PanicInfo& info);
+
+// "main" on the process's first thread, else the thread's name, else "<unnamed>".
+std::string current_thread_name();
+
+// Runs `body`; returns the panic's message if it panicked. For thread
+// boundaries and callbacks that C code calls: nothing may unwind through them.
+template <class F>
+std::optional<std::string> catch_panic(F&& body) noexcept {
+  try {
+    std::forward<F>(body)();
+    return std::nullopt;
+  } catch (const Panic& p) {
+    return p.message();
+  } catch (const std::exception& e) {
+    return std::string("unexpected exception: ") + e.what();
+  } catch (...) {
+    return std::string("unexpected exception");
+  }
+}
+
+}  // namespace platform

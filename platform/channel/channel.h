@@ -42,6 +42,13 @@ struct State {
 }  // namespace channel_detail
 
 template <class T>
+class Sender;
+template <class T>
+class Receiver;
+template <class T>
+std::pair<Sender<T>, Receiver<T>> bounded_channel(std::size_t capacity);
+
+template <class T>
 class Sender {
  public:
   Sender(const Sender& other) : state_(other.state_) { attach(); }
@@ -80,7 +87,7 @@ class Sender {
 
  private:
   template <class U>
-  friend std::pair<Sender<U>, class Receiver<U>> bounded_channel(std::size_t);
+  friend std::pair<Sender<U>, Receiver<U>> bounded_channel(std::size_t);
 
   explicit Sender(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {}
 

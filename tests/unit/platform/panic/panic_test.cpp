@@ -1,0 +1,87 @@
+#include "platform/panic/panic.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Restores the default hook so tests do not see each other's hooks.
+class PanicHookTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::set_panic_hook(nullptr); }
+};
+
+TEST_F(PanicHookTest, HookReceivesMessageAndCallerLocation) {
+  std::string message;
+  std::string file;
+  std::uint32_t line = 0;
+  platform::set_panic_hook([&](const platform::PanicInfo& info) {
+    message = info.message;
+    file = info.file;
+    line = info.line;
+  });
+  const std::uint32_t expected_line = __LINE__ + 1;
+  auto caught = platform::catch_panic([] { platform::panic("broken: reason"); });
+  ASSERT_TRUE(caught.has_value());
+  EXPECT_EQ(*caught, "broken: reason");
+  EXPECT_EQ(message, "broken: reason");
+  EXPECT_NE(file.find("panic_test.cpp"), std::string::npos);
+  EXPECT_EQ(line, expected_line);
+}
+
+TEST_F(PanicHookTest, NewHookCanChainToThePreviousOne) {
+  std::vector<std::string> calls;
+  platform::set_panic_hook([&](const platform::PanicInfo&) { calls.push_back("first"); });
+  platform::PanicHook previous = platform::take_panic_hook();
+  platform::set_panic_hook([&, previous](const platform::PanicInfo& info) {
+    calls.push_back("second");
+    previous(info);
+  });
+  platform::catch_panic([] { platform::panic("x"); });
+  EXPECT_EQ(calls, (std::vector<std::string>{"second", "first"}));
+}
+
+TEST_F(PanicHookTest, TakeHookRestoresTheDefault) {
+  int calls = 0;
+  platform::set_panic_hook([&](const platform::PanicInfo&) { ++calls; });
+  platform::take_panic_hook();
+  ::testing::internal::CaptureStderr();
+  platform::catch_panic([] { platform::panic("after take"); });
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(calls, 0);
+  EXPECT_NE(err.find("after take"), std::string::npos);
+}
+
+TEST_F(PanicHookTest, DefaultHookNamesThreadAndLocation) {
+  ::testing::internal::CaptureStderr();
+  std::thread worker([] {
+    pthread_setname_np(pthread_self(), "test-worker");
+    platform::catch_panic([] { platform::panic("worker failed"); });
+  });
+  worker.join();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("thread 'test-worker' panicked at ", 0), 0u) << err;
+  EXPECT_NE(err.find("panic_test.cpp:"), std::string::npos);
+  EXPECT_NE(err.find(":\nworker failed\n"), std::string::npos) << err;
+}
+
+TEST_F(PanicHookTest, MainThreadIsNamedMain) {
+  EXPECT_EQ(platform::current_thread_name(), "main");
+}
+
+TEST_F(PanicHookTest, PanicInsideAHookStillUnwindsWithTheOriginalMessage) {
+  platform::set_panic_hook([](const platform::PanicInfo&) { platform::panic("hook failed"); });
+  auto caught = platform::catch_panic([] { platform::panic("original"); });
+  ASSERT_TRUE(caught);
+  EXPECT_EQ(*caught, "original");
+}
+
+TEST_F(PanicHookTest, CatchPanicReportsNothingWhenBodyReturns) {
+  EXPECT_FALSE(platform::catch_panic([] {}).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#include "src/main/navigation_policy.h"
+
+#include "src/main/desktop_config.h"
+
+namespace corvane {
+
+bool is_start_page(std::string_view href) noexcept {
+  return href.size() >= START_PAGE_URL.size() &&
+         href.substr(0, START_PAGE_URL.size()) == START_PAGE_URL;
+}
+
+bool allow_main_navigation(std::string_view scheme, std::string_view href) noexcept {
+  if (scheme == "http" || scheme == "https" || scheme == "blob" || scheme == "about") {
+    return true;
+  }
+  return is_start_page(href);
+}
+
+}  // namespace corvane

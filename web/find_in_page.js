@@ -1,0 +1,132 @@
+(() => {
+  'use strict';
+  const SKIPPED = 'script, style, noscript, textarea, input';
+  const STYLE =
+    ':host{color-scheme:light dark}' +
+    'form{display:flex;align-items:center;gap:8px;padding:10px;background:Canvas;color:CanvasText;' +
+    'border:1px solid GrayText;border-radius:8px;box-shadow:0 3px 12px #0003;font:13px system-ui}' +
+    'input{width:200px;padding:5px}' +
+    'button{padding:4px 8px;cursor:pointer}';
+
+  let host = null;
+  let input = null;
+  let status = null;
+  let index = -1;
+  let query = '';
+
+  function button(type, label, text) {
+    const element = document.createElement('button');
+    element.type = type;
+    element.setAttribute('aria-label', label);
+    element.textContent = text;
+    return element;
+  }
+
+  function hide() {
+    host.hidden = true;
+  }
+
+  function matchesOf(value) {
+    const matches = [];
+    const root = document.body ?? document.documentElement;
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+      const parent = node.parentElement;
+      if (parent === null || parent.closest(SKIPPED) !== null || parent.getClientRects().length === 0) {
+        continue;
+      }
+      const text = node.data.toLocaleLowerCase();
+      for (let at = text.indexOf(value); at !== -1; at = text.indexOf(value, at + value.length)) {
+        matches.push({ node, at });
+      }
+    }
+    return matches;
+  }
+
+  function search(forwards) {
+    const caret = input.selectionStart;
+    const value = input.value.toLocaleLowerCase();
+    if (value === '') {
+      status.textContent = '';
+      return;
+    }
+    if (value !== query) {
+      index = -1;
+      query = value;
+    }
+    const matches = matchesOf(value);
+    const count = matches.length;
+    if (count === 0) {
+      status.textContent = 'No matches';
+      return;
+    }
+    if (forwards) {
+      index = (index + 1 + count) % count;
+    } else {
+      // Backwards before any match of this query starts at the last one.
+      index = index < 0 ? count - 1 : (index - 1 + count) % count;
+    }
+    const { node, at } = matches[index];
+    // Lower-casing can lengthen a text, so keep the range inside the node.
+    const start = Math.min(at, node.length);
+    const range = document.createRange();
+    range.setStart(node, start);
+    range.setEnd(node, Math.min(start + value.length, node.length));
+    const selection = document.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    node.parentElement.scrollIntoView({ block: 'center' });
+    status.textContent = `${index + 1} of ${count}`;
+    // Selecting page text takes the focus; the user keeps typing in the field.
+    input.focus({ preventScroll: true });
+    input.setSelectionRange(caret, caret);
+  }
+
+  function build() {
+    host = document.createElement('div');
+    host.style.cssText = 'position:fixed;top:12px;right:16px;z-index:2147483647';
+    // Closed: page styles do not reach the bar and page scripts cannot reach into it.
+    const shadow = host.attachShadow({ mode: 'closed' });
+    const style = document.createElement('style');
+    style.textContent = STYLE;
+    const form = document.createElement('form');
+    form.setAttribute('role', 'search');
+    input = document.createElement('input');
+    input.type = 'text';
+    input.setAttribute('aria-label', 'Find in page');
+    input.placeholder = 'Find in page';
+    status = document.createElement('span');
+    status.setAttribute('aria-live', 'polite');
+    const previous = button('button', 'Previous match', '\u2191');
+    const next = button('submit', 'Next match', '\u2193');
+    const close = button('button', 'Close find', '\u00d7');
+    form.append(input, status, previous, next, close);
+    shadow.append(style, form);
+
+    input.addEventListener('input', () => search(true));
+    input.addEventListener('keydown', (event) => {
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        hide();
+      }
+    });
+    form.addEventListener('submit', (event) => {
+      event.preventDefault();
+      search(true);
+    });
+    previous.addEventListener('click', () => search(false));
+    close.addEventListener('click', hide);
+    (document.body ?? document.documentElement).append(host);
+  }
+
+  window.__corvaneFind = {
+    open() {
+      if (host === null) {
+        build();
+      }
+      host.hidden = false;
+      input.focus();
+      input.select();
+    },
+  };
+})();

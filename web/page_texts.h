@@ -16,8 +16,8 @@ extern const std::string_view START_PAGE_MARK;
 extern const std::string_view START_PAGE_MODULE;
 // Defines window.__corvaneFind.open(); injected into the top frame at document start.
 extern const std::string_view FIND_SCRIPT;
-// The diagnostics script up to its insertion point "}\n)(": the configuration
-// and ");" follow (see diagnostics_script.h).
+// The diagnostics script up to its insertion point "}\n)(": the compact JSON
+// configuration {"origins":[...]} and ");" complete it.
 extern const std::string_view DIAGNOSTICS_SCRIPT;
 
 }  // namespace corvane::web

@@ -1,0 +1,66 @@
+#include "src/logging/log_writer_thread.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "src/logging/record.h"
+
+namespace corvane::logging {
+namespace {
+
+IoResult sync_file(const LogWriter& writer) {
+  if (!writer.file) {
+    return {};
+  }
+  while (::fdatasync(writer.file.get()) != 0) {
+    if (errno != EINTR) {
+      return std::unexpected(std::error_code(errno, std::system_category()));
+    }
+  }
+  return {};
+}
+
+void report_failure_once(bool& failure_reported) {
+  if (failure_reported) {
+    return;
+  }
+  failure_reported = true;
+  // Nothing to do if standard error is gone as well.
+  [[maybe_unused]] const auto ignored =
+      ::write(STDERR_FILENO, WRITE_FAILED_LINE.data(), WRITE_FAILED_LINE.size());
+}
+
+}  // namespace
+
+void run_log_writer(platform::Receiver<LogMessage> receiver, LogWriter writer,
+                    std::shared_ptr<std::atomic<std::uint64_t>> dropped) {
+  bool failure_reported = false;
+  while (auto message = receiver.recv()) {
+    if (const std::uint64_t count = dropped->exchange(0); count != 0) {
+      // A failure here is not reported: the drop count is lost with it.
+      (void)write_record(
+          writer, build_record("WARN", "log_records_dropped", std::to_string(count), nullptr));
+    }
+    const IoResult handled = std::visit(
+        [&](auto& body) -> IoResult {
+          if constexpr (std::is_same_v<std::decay_t<decltype(body)>, FlushRequest>) {
+            const IoResult synced = sync_file(writer);
+            // A waiter that gave up is no error.
+            (void)body.ack.try_send(FlushAck{});
+            return synced;
+          } else {
+            return write_record(writer, body);
+          }
+        },
+        *message);
+    if (!handled) {
+      report_failure_once(failure_reported);
+    }
+  }
+}
+
+}  // namespace corvane::logging

@@ -1,0 +1,32 @@
+#pragma once
+
+// Reads and writes the window-state file. Writes are atomic: the new text goes
+// to a temporary file in the same directory, which then replaces the old file,
+// so a crash mid-write leaves the previous state intact.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "framework/plugins/window_state/saved_window.h"
+
+namespace sash::plugins::window_state {
+
+class StateStore {
+ public:
+  explicit StateStore(std::filesystem::path file);
+
+  const std::filesystem::path& file() const { return file_; }
+
+  // A missing file is an empty map. An unreadable or damaged file is an
+  // error; the caller starts from defaults and the next save replaces it.
+  std::expected<StateMap, std::string> load() const;
+
+  // Creates the directory when needed.
+  std::expected<void, std::string> save(const StateMap& windows) const;
+
+ private:
+  std::filesystem::path file_;
+};
+
+}  // namespace sash::plugins::window_state

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "framework/plugins/window_state/state_store.h"
+
+namespace sash::plugins::window_state {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowStateStore : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "window-state-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    file_ = root_ / "config" / "com.example.app" / ".window-state.json";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  void write_file(const std::string& text) {
+    fs::create_directories(file_.parent_path());
+    std::ofstream(file_, std::ios::binary) << text;
+  }
+
+  static StateMap sample() {
+    StateMap windows;
+    windows["main"] = SavedWindow{Size{1200, 800}, Point{40, 50}, false, true, true, false};
+    return windows;
+  }
+
+  fs::path root_;
+  fs::path file_;
+};
+
+TEST_F(WindowStateStore, MissingFileIsAnEmptyState) {
+  auto loaded = StateStore(file_).load();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  EXPECT_TRUE(loaded->empty());
+}
+
+TEST_F(WindowStateStore, SaveCreatesTheDirectoryAndALaterStoreReadsItBack) {
+  ASSERT_TRUE(StateStore(file_).save(sample()).has_value());
+
+  auto loaded = StateStore(file_).load();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  EXPECT_EQ(*loaded, sample());
+}
+
+TEST_F(WindowStateStore, SaveLeavesNoTemporaryFileBehind) {
+  ASSERT_TRUE(StateStore(file_).save(sample()).has_value());
+  ASSERT_TRUE(StateStore(file_).save(StateMap{}).has_value());
+
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(file_.parent_path())) {
+    entries.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(entries, std::vector<fs::path>{".window-state.json"});
+}
+
+TEST_F(WindowStateStore, DamagedFileIsAnErrorAndTheNextSaveReplacesIt) {
+  write_file("{\"main\": {\"width\": ");
+  StateStore store(file_);
+
+  auto loaded = store.load();
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_NE(loaded.error().find(".window-state.json"), std::string::npos) << loaded.error();
+
+  ASSERT_TRUE(store.save(sample()).has_value());
+  auto reloaded = store.load();
+  ASSERT_TRUE(reloaded.has_value()) << reloaded.error();
+  EXPECT_EQ(*reloaded, sample());
+}
+
+TEST_F(WindowStateStore, UnreadableFileIsAnError) {
+  fs::create_directories(file_);  // a directory where the file should be
+  auto loaded = StateStore(file_).load();
+  EXPECT_FALSE(loaded.has_value());
+}
+
+}  // namespace
+}  // namespace sash::plugins::window_state

@@ -1,0 +1,60 @@
+#pragma once
+
+// Page commands. A page calls `window.__sash.invoke(command, args)`; the
+// framework checks the caller's access and hands the command to the app's
+// invoke handler (plain command names) or to a plugin ("plugin:<name>|<cmd>").
+// The handler answers through the resolver, once, from any thread; the page's
+// promise resolves with the value or rejects with the error.
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "framework/error.h"
+#include "framework/window.h"
+#include "platform/url/url.h"
+
+namespace sash {
+
+namespace detail {
+struct SchemeRequestState;
+}
+
+class InvokeResolver {
+ public:
+  explicit InvokeResolver(std::shared_ptr<detail::SchemeRequestState> state)
+      : state_(std::move(state)) {}
+  void resolve(nlohmann::json value) const;
+  void reject(nlohmann::json error) const;
+
+ private:
+  std::shared_ptr<detail::SchemeRequestState> state_;
+};
+
+struct Invoke {
+  // The command key as the page sent it: "record_diagnostic", "plugin:opener|open_url".
+  std::string key;
+  // The command name within its target: "record_diagnostic", "open_url".
+  std::string command;
+  nlohmann::json args;
+  // The calling window; its web view is the calling web view.
+  Window window;
+  std::string webview_label;
+  // The calling frame's origin, from the request's Origin header.
+  url::Url origin;
+  InvokeResolver resolver;
+
+  // The named argument, or the invalid-arguments error that names it.
+  Result<nlohmann::json> arg(std::string_view name) const;
+  // "invalid args `<name>` for command `<command>`: <detail>"
+  std::string invalid_args(std::string_view name, std::string_view detail) const;
+};
+
+// Answers true when it took the command; false makes the framework reject it
+// as an unknown command.
+using InvokeHandler = std::function<bool(Invoke&)>;
+
+}  // namespace sash

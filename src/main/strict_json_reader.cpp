@@ -316,8 +316,13 @@ std::expected<void, StrictJsonReader::Error> StrictJsonReader::skip_value_at(int
   }
   skip_whitespace();
   switch (peek()) {
-    case '"':
-      return parse_string().transform([](auto&&) {});
+    case '"': {
+      auto text = parse_string();
+      if (!text) {
+        return std::unexpected(text.error());
+      }
+      return {};
+    }
     case 't':
       return expect_literal("true");
     case 'f':
@@ -384,7 +389,11 @@ std::expected<void, StrictJsonReader::Error> StrictJsonReader::skip_value_at(int
     }
     default:
       if (peek() == '-' || is_digit(peek())) {
-        return parse_number().transform([](double) {});
+        auto number = parse_number();
+        if (!number) {
+          return std::unexpected(number.error());
+        }
+        return {};
       }
       return std::unexpected(error_here(at_end() ? "EOF while parsing a value" : "expected value"));
   }

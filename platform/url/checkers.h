@@ -1,0 +1,136 @@
+#pragma once
+
+// Byte classes of the URL grammar. Input is UTF-8, so every byte at or above
+// 0x80 belongs to a non-ASCII code point and none of these ASCII classes.
+
+#include <string_view>
+
+namespace url::internal {
+
+constexpr bool is_ascii_digit(char c) noexcept {
+  return c >= '0' && c <= '9';
+}
+
+constexpr bool is_ascii_hex_digit(char c) noexcept {
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+constexpr bool is_ascii_alpha(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+constexpr bool is_ascii_alphanumeric(char c) noexcept {
+  return is_ascii_alpha(c) || is_ascii_digit(c);
+}
+
+constexpr char to_ascii_lower(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+constexpr unsigned hex_value(char c) noexcept {
+  if (is_ascii_digit(c)) {
+    return static_cast<unsigned>(c - '0');
+  }
+  return static_cast<unsigned>(to_ascii_lower(c) - 'a' + 10);
+}
+
+constexpr bool is_non_ascii(char c) noexcept {
+  return static_cast<unsigned char>(c) >= 0x80;
+}
+
+constexpr bool is_c0_control_or_space(char c) noexcept {
+  return static_cast<unsigned char>(c) <= 0x20;
+}
+
+constexpr bool is_ascii_tab_or_newline(char c) noexcept {
+  return c == '\t' || c == '\n' || c == '\r';
+}
+
+constexpr bool is_scheme_code_point(char c) noexcept {
+  return is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.';
+}
+
+constexpr bool is_forbidden_host_code_point(char c) noexcept {
+  switch (c) {
+    case '\0':
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr bool is_forbidden_domain_code_point(char c) noexcept {
+  return is_forbidden_host_code_point(c) || static_cast<unsigned char>(c) <= 0x1F || c == '%' ||
+         c == 0x7F;
+}
+
+// "C:" or "C|".
+constexpr bool is_windows_drive_letter(std::string_view s) noexcept {
+  return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
+
+// "C:" only.
+constexpr bool is_normalized_windows_drive_letter(std::string_view s) noexcept {
+  return s.size() == 2 && is_ascii_alpha(s[0]) && s[1] == ':';
+}
+
+// A drive letter followed by nothing or by a path, query or fragment delimiter.
+constexpr bool starts_with_windows_drive_letter(std::string_view s) noexcept {
+  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) {
+    return false;
+  }
+  if (s.size() == 2) {
+    return true;
+  }
+  const char next = s[2];
+  return next == '/' || next == '\\' || next == '?' || next == '#';
+}
+
+constexpr bool equals_ascii_case_insensitive(std::string_view s, std::string_view lower) noexcept {
+  if (s.size() != lower.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (to_ascii_lower(s[i]) != lower[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// "." or its percent-encoded form.
+constexpr bool is_single_dot_segment(std::string_view s) noexcept {
+  return s == "." || equals_ascii_case_insensitive(s, "%2e");
+}
+
+// ".." with either dot possibly percent-encoded.
+constexpr bool is_double_dot_segment(std::string_view s) noexcept {
+  switch (s.size()) {
+    case 2:
+      return s == "..";
+    case 4:
+      return equals_ascii_case_insensitive(s, ".%2e") || equals_ascii_case_insensitive(s, "%2e.");
+    case 6:
+      return equals_ascii_case_insensitive(s, "%2e%2e");
+    default:
+      return false;
+  }
+}
+
+}  // namespace url::internal

@@ -1,0 +1,703 @@
+// The URL parser: one state machine that writes the serialization directly,
+// so that the finished href is the only buffer it allocates.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "platform/url/checkers.h"
+#include "platform/url/host.h"
+#include "platform/url/percent_encode.h"
+#include "platform/url/scheme.h"
+#include "platform/url/url.h"
+
+namespace url::internal {
+
+// The parser's states, in the URL Standard's order and under its names. The
+// hostname state is only reached when a setter overrides the state, which
+// this parser does not offer, so it is folded into kHost.
+enum class State {
+  kSchemeStart,                    // a letter starts a scheme
+  kScheme,                         // scheme code points up to ":"
+  kNoScheme,                       // no scheme: resolve against the base
+  kSpecialRelativeOrAuthority,     // special scheme equal to the base's
+  kPathOrAuthority,                // non-special scheme followed by "/"
+  kRelative,                       // relative reference against the base
+  kRelativeSlash,                  // relative reference that began with a slash
+  kSpecialAuthoritySlashes,        // expects "//" after a special scheme
+  kSpecialAuthorityIgnoreSlashes,  // skips any further slashes and backslashes
+  kAuthority,                      // userinfo up to the last "@"
+  kHost,                           // host, up to ":" outside brackets
+  kPort,                           // decimal port
+  kFile,                           // after "file:"
+  kFileSlash,                      // after "file:/"
+  kFileHost,                       // host of a file URL, or a drive letter
+  kPathStart,                      // start of a hierarchical path
+  kPath,                           // one path segment
+  kOpaquePath,                     // path of a URL without a host
+  kQuery,                          // after "?"
+  kFragment,                       // after "#"
+};
+
+class Parser {
+ public:
+  Parser(std::string_view input, const Url* base) : input_(input), base_(base) {
+    const std::size_t base_size = base == nullptr ? 0 : base->href_.size();
+    out_.reserve(input.size() + base_size + 8);
+  }
+
+  std::expected<Url, ParseError> run();
+
+ private:
+  static constexpr int kEof = -1;
+
+  int current() const noexcept {
+    return pointer_ < static_cast<std::ptrdiff_t>(input_.size())
+               ? static_cast<unsigned char>(input_[static_cast<std::size_t>(pointer_)])
+               : kEof;
+  }
+  std::string_view remaining_after_current() const noexcept {
+    const std::size_t next = static_cast<std::size_t>(pointer_) + 1;
+    return next < input_.size() ? input_.substr(next) : std::string_view();
+  }
+  std::string_view rest() const noexcept {
+    const std::size_t at = static_cast<std::size_t>(pointer_);
+    return at < input_.size() ? input_.substr(at) : std::string_view();
+  }
+  std::size_t position() const noexcept { return static_cast<std::size_t>(pointer_); }
+  void move_to(std::size_t position) noexcept { pointer_ = static_cast<std::ptrdiff_t>(position); }
+  // The next step runs at `position`.
+  void step_back_to(std::size_t position) noexcept {
+    pointer_ = static_cast<std::ptrdiff_t>(position) - 1;
+  }
+  int at(std::size_t position) const noexcept {
+    return position < input_.size() ? static_cast<unsigned char>(input_[position]) : kEof;
+  }
+
+  bool special() const noexcept { return is_special(url_.scheme_type_); }
+  bool is_file() const noexcept { return url_.scheme_type_ == SchemeType::kFile; }
+  bool is_path_delimiter(int c) const noexcept {
+    return c == '/' || c == '?' || c == '#' || (c == '\\' && special());
+  }
+  // First position from the current one that ends an authority or host.
+  std::size_t find_authority_end() const noexcept;
+  std::uint32_t here() const noexcept { return static_cast<std::uint32_t>(out_.size()); }
+
+  void set_scheme_end() noexcept;
+  void begin_empty_host();
+  void copy_scheme_from_base();
+  void copy_authority_from_base();
+  void copy_path_from_base() { out_ += base_->path(); }
+  void copy_query_from_base();
+  void begin_query() {
+    url_.query_start_ = here();
+    out_ += '?';
+  }
+  void begin_fragment() {
+    url_.fragment_start_ = here();
+    out_ += '#';
+  }
+  void shorten_path() noexcept;
+  void finish();
+
+  std::expected<void, ParseError> scheme_start(int c);
+  std::expected<void, ParseError> scheme(int c);
+  std::expected<void, ParseError> no_scheme(int c);
+  void relative(int c);
+  void relative_slash(int c);
+  std::expected<void, ParseError> authority();
+  std::expected<void, ParseError> host();
+  std::expected<void, ParseError> port();
+  void file(int c);
+  void file_slash(int c);
+  std::expected<void, ParseError> file_host();
+  void path_start(int c);
+  void path();
+  void opaque_path();
+  void query();
+  void fragment();
+
+  std::string_view input_;
+  const Url* base_;
+  Url url_;
+  std::string& out_ = url_.href_;
+  std::ptrdiff_t pointer_ = 0;
+  State state_ = State::kSchemeStart;
+};
+
+std::expected<Url, ParseError> Parser::run() {
+  while (true) {
+    const int c = current();
+    std::expected<void, ParseError> result;
+    switch (state_) {
+      case State::kSchemeStart:
+        result = scheme_start(c);
+        break;
+      case State::kScheme:
+        result = scheme(c);
+        break;
+      case State::kNoScheme:
+        result = no_scheme(c);
+        break;
+      case State::kSpecialRelativeOrAuthority:
+        if (c == '/' && remaining_after_current().starts_with('/')) {
+          state_ = State::kSpecialAuthorityIgnoreSlashes;
+          ++pointer_;
+        } else {
+          state_ = State::kRelative;
+          --pointer_;
+        }
+        break;
+      case State::kPathOrAuthority:
+        if (c == '/') {
+          state_ = State::kAuthority;
+        } else {
+          state_ = State::kPath;
+          --pointer_;
+        }
+        break;
+      case State::kRelative:
+        relative(c);
+        break;
+      case State::kRelativeSlash:
+        relative_slash(c);
+        break;
+      case State::kSpecialAuthoritySlashes:
+        state_ = State::kSpecialAuthorityIgnoreSlashes;
+        if (c == '/' && remaining_after_current().starts_with('/')) {
+          ++pointer_;
+        } else {
+          --pointer_;
+        }
+        break;
+      case State::kSpecialAuthorityIgnoreSlashes:
+        if (c != '/' && c != '\\') {
+          state_ = State::kAuthority;
+          --pointer_;
+        }
+        break;
+      case State::kAuthority:
+        result = authority();
+        break;
+      case State::kHost:
+        result = host();
+        break;
+      case State::kPort:
+        result = port();
+        break;
+      case State::kFile:
+        file(c);
+        break;
+      case State::kFileSlash:
+        file_slash(c);
+        break;
+      case State::kFileHost:
+        result = file_host();
+        break;
+      case State::kPathStart:
+        path_start(c);
+        break;
+      case State::kPath:
+        path();
+        break;
+      case State::kOpaquePath:
+        opaque_path();
+        break;
+      case State::kQuery:
+        query();
+        break;
+      case State::kFragment:
+        fragment();
+        break;
+    }
+    if (!result) {
+      return std::unexpected(result.error());
+    }
+    if (pointer_ >= static_cast<std::ptrdiff_t>(input_.size())) {
+      break;
+    }
+    ++pointer_;
+  }
+  finish();
+  return std::move(url_);
+}
+
+std::size_t Parser::find_authority_end() const noexcept {
+  std::size_t i = position();
+  while (i < input_.size() && !is_path_delimiter(static_cast<unsigned char>(input_[i]))) {
+    ++i;
+  }
+  return i;
+}
+
+void Parser::set_scheme_end() noexcept {
+  url_.scheme_end_ = here();
+  out_ += ':';
+  const std::uint32_t after = here();
+  url_.username_start_ = url_.username_end_ = url_.host_start_ = url_.host_end_ = after;
+  url_.path_start_ = after;
+}
+
+void Parser::begin_empty_host() {
+  out_ += "//";
+  url_.has_host_ = true;
+  url_.username_start_ = url_.username_end_ = url_.host_start_ = url_.host_end_ = here();
+  url_.path_start_ = here();
+}
+
+void Parser::copy_scheme_from_base() {
+  out_.assign(base_->href_, 0, base_->scheme_end_);
+  url_.scheme_type_ = base_->scheme_type_;
+  set_scheme_end();
+}
+
+void Parser::copy_authority_from_base() {
+  if (base_->has_host_) {
+    out_.append(base_->href_, here(), base_->path_start_ - here());
+    url_.username_start_ = base_->username_start_;
+    url_.username_end_ = base_->username_end_;
+    url_.host_start_ = base_->host_start_;
+    url_.host_end_ = base_->host_end_;
+    url_.port_ = base_->port_;
+    url_.has_host_ = true;
+  }
+  url_.path_start_ = here();
+}
+
+void Parser::copy_query_from_base() {
+  if (const auto query = base_->query()) {
+    begin_query();
+    out_ += *query;
+  }
+}
+
+void Parser::shorten_path() noexcept {
+  const std::string_view path = std::string_view(out_).substr(url_.path_start_);
+  if (is_file() && path.size() == 3 && is_normalized_windows_drive_letter(path.substr(1))) {
+    return;
+  }
+  const std::size_t last_slash = path.rfind('/');
+  if (last_slash != std::string_view::npos) {
+    out_.resize(url_.path_start_ + last_slash);
+  }
+}
+
+void Parser::finish() {
+  // A path starting with an empty segment and no host to separate it from the
+  // scheme would read back as an authority; "/." keeps it a path.
+  if (!url_.has_host_ && !url_.opaque_path_ &&
+      std::string_view(out_).substr(url_.path_start_).starts_with("//")) {
+    out_.insert(url_.path_start_, "/.");
+    url_.path_start_ += 2;
+    if (url_.query_start_ != Url::kNone) {
+      url_.query_start_ += 2;
+    }
+    if (url_.fragment_start_ != Url::kNone) {
+      url_.fragment_start_ += 2;
+    }
+  }
+}
+
+std::expected<void, ParseError> Parser::scheme_start(int c) {
+  if (c != kEof && is_ascii_alpha(static_cast<char>(c))) {
+    out_ += to_ascii_lower(static_cast<char>(c));
+    state_ = State::kScheme;
+  } else {
+    state_ = State::kNoScheme;
+    --pointer_;
+  }
+  return {};
+}
+
+std::expected<void, ParseError> Parser::scheme(int c) {
+  if (c != kEof && is_scheme_code_point(static_cast<char>(c))) {
+    out_ += to_ascii_lower(static_cast<char>(c));
+    return {};
+  }
+  if (c != ':') {
+    // Not a scheme after all: start over as a relative reference.
+    out_.clear();
+    state_ = State::kNoScheme;
+    pointer_ = -1;
+    return {};
+  }
+  url_.scheme_type_ = scheme_type(out_);
+  set_scheme_end();
+  if (is_file()) {
+    state_ = State::kFile;
+  } else if (special() && base_ != nullptr && base_->scheme_type_ == url_.scheme_type_) {
+    state_ = State::kSpecialRelativeOrAuthority;
+  } else if (special()) {
+    state_ = State::kSpecialAuthoritySlashes;
+  } else if (remaining_after_current().starts_with('/')) {
+    state_ = State::kPathOrAuthority;
+    ++pointer_;
+  } else {
+    url_.opaque_path_ = true;
+    state_ = State::kOpaquePath;
+  }
+  return {};
+}
+
+std::expected<void, ParseError> Parser::no_scheme(int c) {
+  if (base_ == nullptr) {
+    return std::unexpected(ParseError::kRelativeUrlWithoutBase);
+  }
+  if (base_->opaque_path_) {
+    if (c != '#') {
+      return std::unexpected(ParseError::kRelativeUrlWithOpaqueBase);
+    }
+    // Only a fragment can be resolved against an opaque path.
+    copy_scheme_from_base();
+    url_.opaque_path_ = true;
+    const std::size_t end =
+        base_->fragment_start_ == Url::kNone ? base_->href_.size() : base_->fragment_start_;
+    out_.append(base_->href_, here(), end - here());
+    url_.query_start_ = base_->query_start_;
+    begin_fragment();
+    state_ = State::kFragment;
+    return {};
+  }
+  state_ = base_->scheme_type_ == SchemeType::kFile ? State::kFile : State::kRelative;
+  --pointer_;
+  return {};
+}
+
+void Parser::relative(int c) {
+  copy_scheme_from_base();
+  if (c == '/' || (c == '\\' && special())) {
+    state_ = State::kRelativeSlash;
+    return;
+  }
+  copy_authority_from_base();
+  copy_path_from_base();
+  if (c == '?') {
+    begin_query();
+    state_ = State::kQuery;
+  } else if (c == '#') {
+    copy_query_from_base();
+    begin_fragment();
+    state_ = State::kFragment;
+  } else if (c != kEof) {
+    shorten_path();
+    state_ = State::kPath;
+    --pointer_;
+  } else {
+    copy_query_from_base();
+  }
+}
+
+void Parser::relative_slash(int c) {
+  if (special() && (c == '/' || c == '\\')) {
+    state_ = State::kSpecialAuthorityIgnoreSlashes;
+  } else if (c == '/') {
+    state_ = State::kAuthority;
+  } else {
+    copy_authority_from_base();
+    state_ = State::kPath;
+    --pointer_;
+  }
+}
+
+std::expected<void, ParseError> Parser::authority() {
+  out_ += "//";
+  url_.has_host_ = true;
+  url_.username_start_ = here();
+  const std::size_t start = position();
+  const std::string_view authority = input_.substr(start, find_authority_end() - start);
+  // Everything before the last "@" is userinfo; earlier ones are encoded.
+  const std::size_t at_sign = authority.rfind('@');
+  if (at_sign != std::string_view::npos) {
+    const std::string_view userinfo = authority.substr(0, at_sign);
+    const std::size_t colon = userinfo.find(':');
+    append_percent_encoded(userinfo.substr(0, colon), kUserinfoSet, out_);
+    url_.username_end_ = here();
+    if (colon != std::string_view::npos) {
+      out_ += ':';
+      append_percent_encoded(userinfo.substr(colon + 1), kUserinfoSet, out_);
+      if (here() == url_.username_end_ + 1) {
+        out_.pop_back();
+      }
+    }
+    if (here() != url_.username_start_) {
+      out_ += '@';
+    }
+    if (at_sign + 1 == authority.size()) {
+      return std::unexpected(ParseError::kHostMissing);
+    }
+    move_to(start + at_sign + 1);
+  } else {
+    url_.username_end_ = here();
+  }
+  url_.host_start_ = here();
+  state_ = State::kHost;
+  --pointer_;
+  return {};
+}
+
+std::expected<void, ParseError> Parser::host() {
+  const std::size_t start = position();
+  const std::size_t end = find_authority_end();
+  std::size_t host_end = end;
+  bool inside_brackets = false;
+  for (std::size_t i = start; i < end; ++i) {
+    const char c = input_[i];
+    if (c == ':' && !inside_brackets) {
+      host_end = i;
+      break;
+    }
+    if (c == '[') {
+      inside_brackets = true;
+    } else if (c == ']') {
+      inside_brackets = false;
+    }
+  }
+  const std::string_view buffer = input_.substr(start, host_end - start);
+  if (buffer.empty() && (host_end != end || special())) {
+    return std::unexpected(ParseError::kHostMissing);
+  }
+  if (auto result = append_host(buffer, !special(), out_); !result) {
+    return result;
+  }
+  url_.host_end_ = here();
+  url_.path_start_ = here();
+  if (host_end != end) {
+    state_ = State::kPort;
+    move_to(host_end);
+  } else {
+    state_ = State::kPathStart;
+    step_back_to(end);
+  }
+  return {};
+}
+
+std::expected<void, ParseError> Parser::port() {
+  const std::size_t start = position();
+  std::size_t end = start;
+  std::uint32_t value = 0;
+  while (end < input_.size() && is_ascii_digit(input_[end])) {
+    value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(input_[end] - '0'),
+                                    std::numeric_limits<std::uint16_t>::max() + 1);
+    ++end;
+  }
+  const int c = at(end);
+  if (c != kEof && !is_path_delimiter(c)) {
+    return std::unexpected(ParseError::kInvalidPort);
+  }
+  if (end != start) {
+    if (value > std::numeric_limits<std::uint16_t>::max()) {
+      return std::unexpected(ParseError::kInvalidPort);
+    }
+    if (default_port(url_.scheme_type_) != value) {
+      url_.port_ = static_cast<std::uint16_t>(value);
+      char digits[8];
+      const int length = std::snprintf(digits, sizeof digits, ":%u", value);
+      out_.append(digits, static_cast<std::size_t>(length));
+    }
+  }
+  url_.path_start_ = here();
+  state_ = State::kPathStart;
+  step_back_to(end);
+  return {};
+}
+
+void Parser::file(int c) {
+  out_.assign("file");
+  url_.scheme_type_ = SchemeType::kFile;
+  set_scheme_end();
+  begin_empty_host();
+  if (c == '/' || c == '\\') {
+    state_ = State::kFileSlash;
+    return;
+  }
+  if (base_ != nullptr && base_->scheme_type_ == SchemeType::kFile) {
+    copy_authority_from_base();
+    copy_path_from_base();
+    if (c == '?') {
+      begin_query();
+      state_ = State::kQuery;
+    } else if (c == '#') {
+      copy_query_from_base();
+      begin_fragment();
+      state_ = State::kFragment;
+    } else if (c != kEof) {
+      if (!starts_with_windows_drive_letter(rest())) {
+        shorten_path();
+      } else {
+        out_.resize(url_.path_start_);
+      }
+      state_ = State::kPath;
+      --pointer_;
+    } else {
+      copy_query_from_base();
+    }
+    return;
+  }
+  state_ = State::kPath;
+  --pointer_;
+}
+
+void Parser::file_slash(int c) {
+  if (c == '/' || c == '\\') {
+    state_ = State::kFileHost;
+    return;
+  }
+  if (base_ != nullptr && base_->scheme_type_ == SchemeType::kFile) {
+    copy_authority_from_base();
+    const std::string_view base_path = base_->path();
+    const bool base_starts_with_drive =
+        base_path.size() >= 3 && is_normalized_windows_drive_letter(base_path.substr(1, 2)) &&
+        (base_path.size() == 3 || base_path[3] == '/');
+    if (!starts_with_windows_drive_letter(rest()) && base_starts_with_drive) {
+      out_ += base_path.substr(0, 3);
+    }
+  }
+  state_ = State::kPath;
+  --pointer_;
+}
+
+std::expected<void, ParseError> Parser::file_host() {
+  const std::size_t start = position();
+  const std::size_t end = find_authority_end();
+  const std::string_view buffer = input_.substr(start, end - start);
+  if (is_windows_drive_letter(buffer)) {
+    // "file://C:/" names a drive, not a host: the path reads it again.
+    state_ = State::kPath;
+    step_back_to(start);
+    return {};
+  }
+  if (!buffer.empty()) {
+    if (auto result = append_host(buffer, false, out_); !result) {
+      return result;
+    }
+    if (std::string_view(out_).substr(url_.host_start_) == "localhost") {
+      out_.resize(url_.host_start_);
+    }
+  }
+  url_.host_end_ = here();
+  url_.path_start_ = here();
+  state_ = State::kPathStart;
+  step_back_to(end);
+  return {};
+}
+
+void Parser::path_start(int c) {
+  if (special()) {
+    state_ = State::kPath;
+    if (c != '/' && c != '\\') {
+      --pointer_;
+    }
+  } else if (c == '?') {
+    begin_query();
+    state_ = State::kQuery;
+  } else if (c == '#') {
+    begin_fragment();
+    state_ = State::kFragment;
+  } else if (c != kEof) {
+    state_ = State::kPath;
+    if (c != '/') {
+      --pointer_;
+    }
+  }
+}
+
+void Parser::path() {
+  const std::size_t segment_start = out_.size();
+  out_ += '/';
+  const std::size_t start = position();
+  const std::size_t end = find_authority_end();
+  append_percent_encoded(input_.substr(start, end - start), kPathSet, out_);
+  const int c = at(end);
+  move_to(end);
+  const bool slash = c == '/' || (c == '\\' && special());
+  const std::string_view segment = std::string_view(out_).substr(segment_start + 1);
+  if (is_double_dot_segment(segment)) {
+    out_.resize(segment_start);
+    shorten_path();
+    if (!slash) {
+      out_ += '/';
+    }
+  } else if (is_single_dot_segment(segment)) {
+    out_.resize(segment_start);
+    if (!slash) {
+      out_ += '/';
+    }
+  } else if (is_file() && segment_start == url_.path_start_ && is_windows_drive_letter(segment)) {
+    out_[segment_start + 2] = ':';
+  }
+  if (c == '?') {
+    begin_query();
+    state_ = State::kQuery;
+  } else if (c == '#') {
+    begin_fragment();
+    state_ = State::kFragment;
+  }
+}
+
+void Parser::opaque_path() {
+  const std::size_t start = position();
+  const std::size_t end = std::min(input_.find_first_of("?#", start), input_.size());
+  append_percent_encoded(input_.substr(start, end - start), kC0ControlSet, out_);
+  const int c = at(end);
+  move_to(end);
+  if (c == '?') {
+    begin_query();
+    state_ = State::kQuery;
+  } else if (c == '#') {
+    begin_fragment();
+    state_ = State::kFragment;
+  }
+}
+
+void Parser::query() {
+  const std::size_t start = position();
+  const std::size_t end = std::min(input_.find('#', start), input_.size());
+  append_percent_encoded(input_.substr(start, end - start),
+                         special() ? kSpecialQuerySet : kQuerySet, out_);
+  move_to(end);
+  if (end < input_.size()) {
+    begin_fragment();
+    state_ = State::kFragment;
+  }
+}
+
+void Parser::fragment() {
+  append_percent_encoded(rest(), kFragmentSet, out_);
+  move_to(input_.size());
+}
+
+}  // namespace url::internal
+
+namespace url {
+namespace {
+
+std::string_view trim_c0_control_or_space(std::string_view input) noexcept {
+  while (!input.empty() && internal::is_c0_control_or_space(input.front())) {
+    input.remove_prefix(1);
+  }
+  while (!input.empty() && internal::is_c0_control_or_space(input.back())) {
+    input.remove_suffix(1);
+  }
+  return input;
+}
+
+}  // namespace
+
+std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
+  input = trim_c0_control_or_space(input);
+  // Offsets are 32 bits; percent-encoding at most triples the input.
+  const std::uint64_t base_size = base == nullptr ? 0 : base->href().size();
+  if (std::uint64_t{input.size()} * 3 + base_size + 64 > UINT32_MAX) {
+    return std::unexpected(ParseError::kInputTooLong);
+  }
+  if (std::ranges::any_of(input, internal::is_ascii_tab_or_newline)) {
+    std::string cleaned(input);
+    std::erase_if(cleaned, internal::is_ascii_tab_or_newline);
+    return internal::Parser(cleaned, base).run();
+  }
+  return internal::Parser(input, base).run();
+}
+
+}  // namespace url

@@ -1,0 +1,64 @@
+#pragma once
+
+// Percent-encode sets and the encoder that appends to an output buffer.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace url::internal {
+
+class EncodeSet {
+ public:
+  constexpr bool contains(char c) const noexcept { return members_[static_cast<unsigned char>(c)]; }
+
+  // Every C0 control and every byte above "~".
+  static constexpr EncodeSet c0_controls() noexcept {
+    EncodeSet set;
+    for (unsigned b = 0; b < 256; ++b) {
+      set.members_[b] = b < 0x20 || b > 0x7E;
+    }
+    return set;
+  }
+
+  constexpr EncodeSet with(std::string_view extra) const noexcept {
+    EncodeSet set = *this;
+    for (const char c : extra) {
+      set.members_[static_cast<unsigned char>(c)] = true;
+    }
+    return set;
+  }
+
+ private:
+  std::array<bool, 256> members_{};
+};
+
+inline constexpr EncodeSet kC0ControlSet = EncodeSet::c0_controls();
+inline constexpr EncodeSet kFragmentSet = kC0ControlSet.with(" \"<>`");
+inline constexpr EncodeSet kQuerySet = kC0ControlSet.with(" \"#<>");
+inline constexpr EncodeSet kSpecialQuerySet = kQuerySet.with("'");
+inline constexpr EncodeSet kPathSet = kQuerySet.with("?`{}");
+inline constexpr EncodeSet kUserinfoSet = kPathSet.with("/:;=@[\\]^|");
+
+// Appends "%" and two uppercase hex digits.
+inline void append_percent_encoded_byte(unsigned char byte, std::string& out) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  const char encoded[3] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+  out.append(encoded, 3);
+}
+
+// Appends `input` with every byte of `set` percent-encoded. Runs of bytes
+// outside the set are copied in one piece.
+inline void append_percent_encoded(std::string_view input, const EncodeSet& set, std::string& out) {
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (set.contains(input[i])) {
+      out.append(input.data() + run_start, i - run_start);
+      append_percent_encoded_byte(static_cast<unsigned char>(input[i]), out);
+      run_start = i + 1;
+    }
+  }
+  out.append(input.data() + run_start, input.size() - run_start);
+}
+
+}  // namespace url::internal

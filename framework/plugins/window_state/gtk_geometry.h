@@ -1,0 +1,23 @@
+#pragma once
+
+// Reading and applying window state on a GtkWindow. Main thread only.
+
+#include <gtk/gtk.h>
+
+#include "framework/plugins/window_state/restore_plan.h"
+
+namespace sash::plugins::window_state {
+
+// The connected monitors, and whether this windowing system lets an
+// application place its windows (Wayland does not).
+Screen screen_of(GtkWindow* window);
+
+// Applied before the window is first shown; shows it last when the plan says so.
+void apply_plan(GtkWindow* window, const RestorePlan& plan);
+
+Size window_size(GtkWindow* window);
+Point window_position(GtkWindow* window);
+bool is_maximized(GtkWindow* window);
+bool is_fullscreen(GtkWindow* window);
+
+}  // namespace sash::plugins::window_state

@@ -22,7 +22,9 @@ std::expected<void, std::error_code> create_private_directories(const std::files
       continue;
     }
     if (::mkdir(partial.c_str(), 0700) != 0) {
-      if (errno == EEXIST && is_existing_directory(partial)) {
+      // Something other than a directory in the way: the next step (or the
+      // final check) reports it as "not a directory".
+      if (errno == EEXIST) {
         continue;
       }
       return std::unexpected(std::error_code(errno, std::system_category()));
@@ -31,6 +33,9 @@ std::expected<void, std::error_code> create_private_directories(const std::files
     if (::chmod(partial.c_str(), 0700) != 0) {
       return std::unexpected(std::error_code(errno, std::system_category()));
     }
+  }
+  if (!is_existing_directory(dir)) {
+    return std::unexpected(std::error_code(ENOTDIR, std::system_category()));
   }
   return {};
 }

@@ -3,6 +3,7 @@
 // Everything the framework needs to know about the application itself, handed
 // once to the application builder.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ struct AppContext {
   AppConfiguration configuration;
   PackageDetails package;
   std::optional<WindowIcon> default_window_icon;
-  AccessAuthority authority;
+  // Shared: the application hands it out to any thread.
+  std::shared_ptr<AccessAuthority> authority;
   AssetProvider assets;
 };
 

@@ -3,7 +3,7 @@
 // The run-time access authority: manifests plus the resolved table, checked
 // for every page command. Thread-safe: every operation takes the lock.
 
-#include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "framework/access/access_table.h"
@@ -28,9 +28,8 @@ class AccessAuthority {
   // `check_app_commands`: the application's own commands from local pages go
   // through the check too (otherwise they are allowed to local pages).
   AccessAuthority(ManifestMap manifests, ResolvedAccessTable table, bool check_app_commands);
-  AccessAuthority(AccessAuthority&&) noexcept;
-  AccessAuthority& operator=(AccessAuthority&&) noexcept;
-  ~AccessAuthority();
+  AccessAuthority(const AccessAuthority&) = delete;
+  AccessAuthority& operator=(const AccessAuthority&) = delete;
 
   // Resolves the capability against the manifests and adds its grants; fails,
   // adding nothing, when it references an unknown manifest or permission.
@@ -41,13 +40,16 @@ class AccessAuthority {
   // The error names the command.
   Result<void> check(const CommandCall& call) const;
 
-  bool checks_app_commands() const;
-  ResolvedAccessTable table() const;     // a copy, for inspection
-  const ManifestMap& manifests() const;  // never changes after construction
+  bool checks_app_commands() const { return check_app_commands_; }
+  ResolvedAccessTable table() const;  // a copy, for inspection
+  // Never changes after construction.
+  const ManifestMap& manifests() const { return manifests_; }
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  const ManifestMap manifests_;
+  const bool check_app_commands_;
+  mutable std::mutex mutex_;
+  ResolvedAccessTable table_;
 };
 
 }  // namespace sash

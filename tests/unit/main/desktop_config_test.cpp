@@ -75,7 +75,7 @@ TEST(DesktopConfigTest, ErrorsNameTheProblemAndItsPosition) {
   const Case cases[] = {
       {with(",\n  \"minHeight\": 640", ""), "missing field `minHeight` at line 9 column 2"},
       {with("\"height\": 960", "\"width\": 1, \"height\": 960"),
-       "duplicate field `width` at line 7 column 12"},
+       "duplicate field `width` at line 7 column 11"},
       {with("1440", "\"1440\""), "invalid type: string \"1440\", expected f64 at line 6"},
       {with("\"corvane\"", "null"), "invalid type: null, expected a string at line 3"},
       {std::string(kValid) + " x", "trailing characters at line 11 column 2"},

@@ -47,7 +47,7 @@ constexpr std::string_view kScript = R"js((() => {
       this.onerror = null;
       this.onclick = null;
       this.onclose = null;
-      command('notify', { options: { title: this.#title, body: this.#body, icon: this.#icon } })
+      command('notify', { options: { title: this.#title, body: this.#body } })
         .then(() => this.#fire('show'), (error) => this.#fire('error', error));
     }
     get title() { return this.#title; }

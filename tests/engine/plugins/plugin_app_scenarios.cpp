@@ -1,0 +1,207 @@
+// The app-level scenarios of the plugin engine tests, one per process:
+// `plugin_app_scenarios <scenario>` runs a real App with the plugins and
+// prints what it observed as one JSON line (see support/app_harness.h).
+
+#include <gtk/gtk.h>
+
+#include <iostream>
+#include <string_view>
+
+#include "framework/native.h"
+#include "framework/plugins/notification/notification_plugin.h"
+#include "framework/plugins/opener/opener_plugin.h"
+#include "framework/plugins/window_state/window_state_plugin.h"
+#include "platform/log/log.h"
+#include "tests/engine/plugins/support/app_harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using sash::App;
+using sash::testing::AppHarness;
+using sash::testing::kReportScript;
+
+// Warnings and errors go to standard error, where the tests read them.
+class StderrLogger : public platform::log::Logger {
+ public:
+  bool enabled(const platform::log::Metadata& metadata) const override {
+    return metadata.level <= platform::log::Level::Warn;
+  }
+  void log(const platform::log::Record& record) override {
+    std::cerr << platform::log::level_name(record.level) << " " << record.target << ": "
+              << record.message << "\n";
+  }
+  void flush() override { std::cerr.flush(); }
+};
+
+sash::WebviewUrl page_url(const std::string& path) {
+  return sash::WebviewUrl::custom_protocol(*url::parse(AppHarness::url(path)));
+}
+
+const std::vector<std::string> kNotificationPermissions = {
+    "notification:allow-notify", "notification:allow-is-permission-granted",
+    "notification:allow-request-permission"};
+
+// A target="_blank" click goes to the window's new-window handler; the
+// opener's page command stays refused without a grant.
+[[noreturn]] void links() {
+  AppHarness harness;
+  auto new_windows = std::make_shared<std::vector<std::string>>();
+  harness.plugin(sash::plugins::opener_plugin()).page("/links", std::string(kReportScript) + R"html(
+<a id="blank" target="_blank" href="https://example.com/blank-target">open</a>
+<script>
+  addEventListener('click', (event) => report({clickDefaultPrevented: event.defaultPrevented}));
+  window.__sash.invoke('plugin:opener|open_url', {url: 'https://example.com/via-command'}).then(
+    () => report({command: 'resolved'}),
+    (error) => report({command: 'rejected', error: String(error)}));
+</script>)html");
+  harness.run(
+      [new_windows](App& app) {
+        auto built = sash::WindowBuilder(app, "main", page_url("/links"))
+                         .on_new_window(
+                             [new_windows](const url::Url& target, const sash::NewWindowFeatures&) {
+                               new_windows->emplace_back(target.href());
+                               return sash::NewWindowResponse::deny();
+                             })
+                         .on_page_load([](const sash::Window& window, const url::Url&,
+                                          sash::PageLoadEvent event) {
+                           if (event == sash::PageLoadEvent::Finished) {
+                             (void)window.eval("document.getElementById('blank').click()");
+                           }
+                         })
+                         .build();
+        if (!built) {
+          std::cerr << built.error().message << "\n";
+        }
+      },
+      [&harness, new_windows] { return !new_windows->empty() && harness.reports().size() >= 2; },
+      [&harness, new_windows] {
+        return json{{"new_windows", *new_windows}, {"reports", harness.reports()}};
+      },
+      10s);
+}
+
+constexpr const char* kNotifyPage = R"html(
+<script>
+  const shown = (notification) => new Promise((resolve) => {
+    notification.onshow = () => resolve('show');
+    notification.onerror = (event) => resolve('error: ' + String(event.error));
+  });
+  (async () => {
+    const permission = await Notification.requestPermission();
+    const result = {permission, current: Notification.permission};
+    result.titled = await shown(new Notification('Build finished', {body: 'All checks passed'}));
+    result.untitled = await shown(new Notification(''));
+    result.direct = await window.__sash.invoke('plugin:notification|notify',
+                                               {options: {title: 'Direct', body: 'call'}})
+        .then(() => 'resolved', (error) => 'rejected: ' + String(error));
+    report(result);
+  })();
+</script>)html";
+
+// The page-side Notification through the plugin's commands, with or without
+// the grant.
+[[noreturn]] void notify(bool granted) {
+  AppHarness harness;
+  harness.plugin(sash::plugins::notification_plugin())
+      .page("/notify", std::string(kReportScript) + kNotifyPage);
+  if (granted) {
+    harness.grant(kNotificationPermissions);
+  }
+  harness.run([](App& app) { (void)sash::WindowBuilder(app, "main", page_url("/notify")).build(); },
+              [&harness] { return !harness.reports().empty(); },
+              [&harness] { return harness.reports().front(); }, 15s);
+}
+
+struct Geometry {
+  int width, height, x, y;
+};
+
+Geometry geometry_of(const App& app, const std::string& label) {
+  Geometry geometry{0, 0, 0, 0};
+  if (auto window = app.window(label)) {
+    GtkWindow* native = sash::native_window(*window);
+    gtk_window_get_size(native, &geometry.width, &geometry.height);
+    gtk_window_get_position(native, &geometry.x, &geometry.y);
+  }
+  return geometry;
+}
+
+json to_json(const Geometry& geometry) {
+  return {
+      {"width", geometry.width}, {"height", geometry.height}, {"x", geometry.x}, {"y", geometry.y}};
+}
+
+bool mapped(const App& app, const std::string& label) {
+  auto window = app.window(label);
+  return window && gtk_widget_get_mapped(GTK_WIDGET(sash::native_window(*window)));
+}
+
+// One run of an app with the window-state plugin and the shell's kind of
+// filter. "save" moves and resizes main and a popup, then exits; "restore"
+// only looks at where they came up.
+[[noreturn]] void window_state(bool move) {
+  sash::plugins::window_state::WindowStateOptions options;
+  options.filter = [](std::string_view label) { return !label.starts_with("external-popup-"); };
+  AppHarness harness;
+  harness.plugin(sash::plugins::window_state_plugin(std::move(options))).page("/", "<p>window</p>");
+  auto moved_at = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+  auto app_handle = std::make_shared<std::optional<App>>();
+  harness.run(
+      [app_handle](App& app) {
+        *app_handle = app;
+        for (const char* label : {"main", "external-popup-main-1"}) {
+          (void)sash::WindowBuilder(app, label, page_url("/")).inner_size(640, 480).build();
+        }
+      },
+      [app_handle, moved_at, move] {
+        const App& app = **app_handle;
+        if (!mapped(app, "main") || !mapped(app, "external-popup-main-1")) {
+          return false;
+        }
+        if (!moved_at->has_value()) {
+          if (move) {
+            for (const char* label : {"main", "external-popup-main-1"}) {
+              GtkWindow* native = sash::native_window(*app.window(label));
+              gtk_window_resize(native, 910, 690);
+              gtk_window_move(native, 120, 130);
+            }
+          }
+          *moved_at = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - **moved_at > 800ms;
+      },
+      [app_handle] {
+        const App& app = **app_handle;
+        return json{{"main", to_json(geometry_of(app, "main"))},
+                    {"popup", to_json(geometry_of(app, "external-popup-main-1"))}};
+      },
+      15s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static StderrLogger logger;
+  (void)platform::log::set_logger(logger);
+  platform::log::set_max_level(platform::log::LevelFilter::Warn);
+  const std::string_view scenario = argc > 1 ? argv[1] : "";
+  if (scenario == "links") {
+    links();
+  }
+  if (scenario == "notify") {
+    notify(true);
+  }
+  if (scenario == "notify-refused") {
+    notify(false);
+  }
+  if (scenario == "window-state-save") {
+    window_state(true);
+  }
+  if (scenario == "window-state-restore") {
+    window_state(false);
+  }
+  std::cerr << "unknown scenario \"" << scenario << "\"\n";
+  return 2;
+}

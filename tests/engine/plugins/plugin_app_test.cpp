@@ -1,0 +1,181 @@
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "framework/glib_ptr.h"
+#include "tests/engine/plugins/support/fake_browser.h"
+#include "tests/engine/plugins/support/fake_notification_service.h"
+#include "tests/engine/plugins/support/temporary_home.h"
+
+namespace sash::plugins {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using sash::testing::FakeNotificationService;
+using sash::testing::TemporaryHome;
+
+struct ScenarioRun {
+  int status = -1;
+  json observed;
+  std::string errors;
+};
+
+// Runs one scenario of plugin_app_scenarios in a process of its own, with this
+// process's temporary home.
+ScenarioRun run_scenario(const char* scenario) {
+  TemporaryHome::process();
+  const char* argv[] = {SASH_PLUGIN_APP_SCENARIOS, scenario, nullptr};
+  GCharPtr out;
+  GCharPtr err;
+  char* raw_out = nullptr;
+  char* raw_err = nullptr;
+  int wait_status = 0;
+  GErrorPtr error;
+  const bool spawned =
+      g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
+                   &raw_out, &raw_err, &wait_status, GErrorOut(error));
+  out.reset(raw_out);
+  err.reset(raw_err);
+  ScenarioRun run;
+  if (!spawned) {
+    run.errors = error->message;
+    return run;
+  }
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  run.errors = err ? err.get() : "";
+  // The scenario's last line is what it observed; WebKit may print before it.
+  std::string text = out ? out.get() : "";
+  while (!text.empty() && text.back() == '\n') {
+    text.pop_back();
+  }
+  run.observed = json::parse(text.substr(text.find_last_of('\n') + 1), nullptr, false);
+  return run;
+}
+
+std::filesystem::path state_file() {
+  return TemporaryHome::process().config_home() / "com.example.plugins" / ".window-state.json";
+}
+
+json saved_state() {
+  std::ifstream in(state_file());
+  return json::parse(in, nullptr, false);
+}
+
+bool reported(const json& reports, const json& expected) {
+  for (const json& report : reports) {
+    bool matches = true;
+    for (const auto& [key, value] : expected.items()) {
+      matches = matches && report.contains(key) && report[key] == value;
+    }
+    if (matches) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(OpenerPluginApp, ATargetBlankClickReachesTheWindowsNewWindowHandler) {
+  sash::testing::FakeBrowser browser(TemporaryHome::process().data_home());
+
+  ScenarioRun run = run_scenario("links");
+
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.observed["new_windows"], json::array({"https://example.com/blank-target"}));
+  const json& reports = run.observed["reports"];
+  EXPECT_TRUE(reported(reports, {{"clickDefaultPrevented", false}})) << reports.dump();
+  EXPECT_TRUE(reported(reports, {{"command", "rejected"}})) << reports.dump();
+  EXPECT_TRUE(browser.wait_for_urls(1, 300ms).empty());
+}
+
+TEST(NotificationPluginApp, APageNotificationReachesTheDesktopService) {
+  FakeNotificationService service;
+  ASSERT_EQ(service.error(), "");
+
+  ScenarioRun run = run_scenario("notify");
+
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.observed["permission"], "granted");
+  EXPECT_EQ(run.observed["current"], "granted");
+  EXPECT_EQ(run.observed["titled"], "show");
+  EXPECT_EQ(run.observed["untitled"], "show");
+  EXPECT_EQ(run.observed["direct"], "resolved");
+  auto received = service.wait_for(3, 2s);
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[0].app_name, "corvane-test");
+  EXPECT_EQ(received[0].title, "Build finished");
+  EXPECT_EQ(received[0].body, "All checks passed");
+  EXPECT_EQ(received[1].title, "corvane-test");
+  EXPECT_EQ(received[2].title, "Direct");
+}
+
+TEST(NotificationPluginApp, WithoutAServiceThePageCallRejectsAndAWarningIsLogged) {
+  ScenarioRun run = run_scenario("notify");
+
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.observed["permission"], "granted");
+  EXPECT_NE(run.observed["titled"].get<std::string>().find("no desktop notification service"),
+            std::string::npos)
+      << run.observed.dump();
+  EXPECT_NE(run.observed["direct"].get<std::string>().find(
+                "rejected: no desktop notification service is running on the session bus"),
+            std::string::npos)
+      << run.observed.dump();
+  EXPECT_NE(run.errors.find("WARN sash: could not show a desktop notification"), std::string::npos)
+      << run.errors;
+}
+
+TEST(NotificationPluginApp, APageWithoutAGrantCannotNotify) {
+  FakeNotificationService service;
+  ASSERT_EQ(service.error(), "");
+
+  ScenarioRun run = run_scenario("notify-refused");
+
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.observed["permission"], "denied");
+  EXPECT_EQ(run.observed["current"], "denied");
+  EXPECT_TRUE(run.observed["titled"].get<std::string>().starts_with("error")) << run.observed;
+  EXPECT_TRUE(run.observed["direct"].get<std::string>().starts_with("rejected")) << run.observed;
+  EXPECT_TRUE(service.wait_for(1, 300ms).empty());
+}
+
+TEST(WindowStatePluginApp, TheNextRunRestoresWhatTheLastOneSaved) {
+  ScenarioRun first = run_scenario("window-state-save");
+  ASSERT_EQ(first.status, 0) << first.errors;
+  ASSERT_EQ(first.observed["main"]["width"], 910) << first.observed;
+
+  json saved = saved_state();
+  EXPECT_EQ(saved["main"]["width"], 910) << saved;
+  EXPECT_EQ(saved["main"]["height"], 690);
+  EXPECT_EQ(saved["main"]["x"], 120);
+  EXPECT_EQ(saved["main"]["y"], 130);
+  EXPECT_EQ(saved["main"]["visible"], true);
+  EXPECT_FALSE(saved.contains("external-popup-main-1")) << saved;
+
+  ScenarioRun second = run_scenario("window-state-restore");
+  ASSERT_EQ(second.status, 0) << second.errors;
+  EXPECT_EQ(second.observed["main"],
+            (json{{"width", 910}, {"height", 690}, {"x", 120}, {"y", 130}}));
+  EXPECT_EQ(second.observed["popup"]["width"], 640);
+  EXPECT_EQ(second.observed["popup"]["height"], 480);
+}
+
+TEST(WindowStatePluginApp, ACorruptFileMeansDefaultsAWarningAndANewFile) {
+  std::filesystem::create_directories(state_file().parent_path());
+  std::ofstream(state_file()) << "{\"main\": {\"width\": 910, \"hei";
+
+  ScenarioRun run = run_scenario("window-state-restore");
+
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.observed["main"]["width"], 640);
+  EXPECT_NE(run.errors.find("WARN sash: ignoring the saved window state"), std::string::npos)
+      << run.errors;
+  json saved = saved_state();
+  ASSERT_FALSE(saved.is_discarded());
+  EXPECT_EQ(saved["main"]["width"], 640) << saved;
+}
+
+}  // namespace
+}  // namespace sash::plugins

@@ -44,7 +44,10 @@ void check_permission_ids(const sash::CapabilityRecord& capability) {
 }  // namespace
 
 sash::AppContext build_app_context(sash::AssetProvider assets) {
-  url::Url frontend = frontend_url();
+  return build_app_context(std::move(assets), frontend_url());
+}
+
+sash::AppContext build_app_context(sash::AssetProvider assets, const url::Url& frontend) {
   sash::CapabilityRecord capability = hosted_notifications(frontend);
   check_permission_ids(capability);
 

@@ -70,6 +70,17 @@ TEST(AppContext, HostedOriginPatternKeepsOnlySchemeHostAndPort) {
   }
 }
 
+TEST(AppContext, AnotherHostedUrlFeedsAllThreeCopies) {
+  const url::Url hosted = *url::parse("http://127.0.0.1:4123/app/");
+  const sash::AppContext context = build_app_context({}, hosted);
+  EXPECT_EQ(context.configuration.frontend_url.href(), "http://127.0.0.1:4123/app/");
+  EXPECT_EQ(context.configuration.capabilities.at(0).remote_urls,
+            std::vector<std::string>{"http://127.0.0.1:4123/*"});
+  const sash::ResolvedAccessTable table = context.authority->table();
+  EXPECT_EQ(table.allowed.at("plugin:notification|notify").at(1).remote_url->text(),
+            "http://127.0.0.1:4123/*");
+}
+
 TEST(AppContext, EmptyAssetProviderServesNothing) {
   const sash::AppContext context = build_app_context({});
   for (const char* path : {"index.html", "/", "", "/index.html"}) {

@@ -3,9 +3,43 @@
 // Byte classes of the URL grammar. Input is UTF-8, so every byte at or above
 // 0x80 belongs to a non-ASCII code point and none of these ASCII classes.
 
+#include <array>
 #include <string_view>
 
 namespace url::internal {
+
+// A set of bytes with constant-time lookup, for the scanning loops.
+class ByteSet {
+ public:
+  static constexpr ByteSet of(std::string_view members) noexcept {
+    ByteSet set;
+    for (const char c : members) {
+      set.members_[static_cast<unsigned char>(c)] = true;
+    }
+    return set;
+  }
+
+  constexpr bool contains(char c) const noexcept { return members_[static_cast<unsigned char>(c)]; }
+
+  // The first position at or after `from` that holds a member, or the size.
+  constexpr std::size_t find_in(std::string_view s, std::size_t from) const noexcept {
+    while (from < s.size() && !contains(s[from])) {
+      ++from;
+    }
+    return from;
+  }
+
+ private:
+  std::array<bool, 256> members_{};
+};
+
+// What ends an authority, a host or a path segment.
+inline constexpr ByteSet kDelimiters = ByteSet::of("/?#");
+inline constexpr ByteSet kSpecialDelimiters = ByteSet::of("/?#\\");
+// Where a host may end before its port: ":" or the "[" of an IPv6 address.
+inline constexpr ByteSet kHostEnd = ByteSet::of(":[");
+// Removed from the input before parsing.
+inline constexpr ByteSet kTabOrNewline = ByteSet::of("\t\n\r");
 
 constexpr bool is_ascii_digit(char c) noexcept {
   return c >= '0' && c <= '9';

@@ -1,6 +1,8 @@
 #include "platform/url/host.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "platform/url/checkers.h"
 #include "platform/url/idna.h"
@@ -34,37 +36,81 @@ std::expected<void, ParseError> append_opaque_host(std::string_view input, std::
 }
 
 // A label starting with "xn--" needs IDNA even when the domain is ASCII: its
-// Punycode must decode to a valid label.
+// Punycode must decode to a valid label. `domain` is lower case.
 bool has_punycode_label(std::string_view domain) noexcept {
-  for (std::size_t start = 0; start <= domain.size();) {
-    const std::size_t dot = std::min(domain.find('.', start), domain.size());
-    const std::string_view label = domain.substr(start, dot - start);
-    if (label.size() >= 4 && equals_ascii_case_insensitive(label.substr(0, 4), "xn--")) {
+  for (std::size_t at = domain.find("xn--"); at != std::string_view::npos;
+       at = domain.find("xn--", at + 1)) {
+    if (at == 0 || domain[at - 1] == '.') {
       return true;
     }
-    start = dot + 1;
   }
   return false;
 }
 
-std::expected<void, ParseError> append_domain_host(std::string_view input, std::string& out) {
-  std::string decoded;
-  std::string_view domain = input;
-  if (input.find('%') != std::string_view::npos) {
-    decoded = percent_decode(input);
-    domain = decoded;
-  }
-  const std::size_t start = out.size();
-  if (std::ranges::none_of(domain, is_non_ascii) && !has_punycode_label(domain)) {
-    // Lower-casing is all that IDNA does to such a domain.
-    for (const char c : domain) {
-      out += to_ascii_lower(c);
+// What one byte of a domain asks for on the ASCII fast path.
+enum DomainByte : std::uint8_t {
+  kPlain = 0,
+  kUpper = 1,      // lower-cased
+  kNeedsIdna = 2,  // non-ASCII, or "%" to decode first
+  kForbidden = 4,  // makes the domain invalid
+};
+
+constexpr std::array<std::uint8_t, 256> kDomainBytes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    if (b >= 0x80 || c == '%') {
+      table[b] = kNeedsIdna;
+    } else if (c >= 'A' && c <= 'Z') {
+      table[b] = kUpper;
+    } else if (is_forbidden_domain_code_point(c)) {
+      table[b] = kForbidden;
     }
-  } else if (auto result = append_domain_to_ascii(domain, out); !result) {
-    return result;
+  }
+  return table;
+}();
+
+// Full processing: percent-decoding, then IDNA unless the result is plain
+// ASCII.
+std::expected<void, ParseError> append_decoded_domain(std::string_view input, std::string& out) {
+  const std::string decoded = percent_decode(input);
+  const std::size_t start = out.size();
+  if (std::ranges::none_of(decoded, is_non_ascii)) {
+    out += decoded;
+    for (std::size_t i = start; i < out.size(); ++i) {
+      out[i] = to_ascii_lower(out[i]);
+    }
+    if (!has_punycode_label(std::string_view(out).substr(start))) {
+      return {};
+    }
+    out.resize(start);
+  }
+  return append_domain_to_ascii(decoded, out);
+}
+
+std::expected<void, ParseError> append_domain_host(std::string_view input, std::string& out) {
+  const std::size_t start = out.size();
+  // Fast path: an ASCII domain without escapes only needs lower-casing.
+  out += input;
+  std::uint8_t seen = kPlain;
+  for (std::size_t i = start; i < out.size(); ++i) {
+    const std::uint8_t kind = kDomainBytes[static_cast<unsigned char>(out[i])];
+    seen |= kind;
+    if (kind == kUpper) {
+      out[i] = static_cast<char>(out[i] + ('a' - 'A'));
+    }
+  }
+  bool forbidden = (seen & kForbidden) != 0;
+  if ((seen & kNeedsIdna) != 0 || has_punycode_label(std::string_view(out).substr(start))) {
+    out.resize(start);
+    if (auto result = append_decoded_domain(input, out); !result) {
+      return result;
+    }
+    forbidden =
+        std::ranges::any_of(std::string_view(out).substr(start), is_forbidden_domain_code_point);
   }
   const std::string_view ascii = std::string_view(out).substr(start);
-  if (ascii.empty() || std::ranges::any_of(ascii, is_forbidden_domain_code_point)) {
+  if (ascii.empty() || forbidden) {
     return std::unexpected(ParseError::kInvalidHost);
   }
   if (ends_in_a_number(ascii)) {

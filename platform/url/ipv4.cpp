@@ -51,7 +51,8 @@ std::string_view last_label(std::string_view host) noexcept {
 
 bool ends_in_a_number(std::string_view host) noexcept {
   const std::string_view last = last_label(host);
-  if (last.empty()) {
+  // Every number form starts with a digit.
+  if (last.empty() || !is_ascii_digit(last.front())) {
     return false;
   }
   bool all_digits = true;

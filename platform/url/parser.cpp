@@ -225,11 +225,7 @@ std::expected<Url, ParseError> Parser::run() {
 }
 
 std::size_t Parser::find_authority_end() const noexcept {
-  std::size_t i = position();
-  while (i < input_.size() && !is_path_delimiter(static_cast<unsigned char>(input_[i]))) {
-    ++i;
-  }
-  return i;
+  return (special() ? kSpecialDelimiters : kDelimiters).find_in(input_, position());
 }
 
 void Parser::set_scheme_end() noexcept {
@@ -313,7 +309,17 @@ std::expected<void, ParseError> Parser::scheme_start(int c) {
 
 std::expected<void, ParseError> Parser::scheme(int c) {
   if (c != kEof && is_scheme_code_point(static_cast<char>(c))) {
-    out_ += to_ascii_lower(static_cast<char>(c));
+    // The whole run at once; the next step sees what follows it.
+    std::size_t end = position();
+    while (end < input_.size() && is_scheme_code_point(input_[end])) {
+      ++end;
+    }
+    const std::size_t lower_from = out_.size();
+    out_.append(input_, position(), end - position());
+    for (std::size_t i = lower_from; i < out_.size(); ++i) {
+      out_[i] = to_ascii_lower(out_[i]);
+    }
+    step_back_to(end);
     return {};
   }
   if (c != ':') {
@@ -406,9 +412,11 @@ std::expected<void, ParseError> Parser::authority() {
   url_.has_host_ = true;
   url_.username_start_ = here();
   const std::size_t start = position();
-  const std::string_view authority = input_.substr(start, find_authority_end() - start);
+  const std::size_t end = find_authority_end();
+  const std::string_view authority = input_.substr(start, end - start);
   // Everything before the last "@" is userinfo; earlier ones are encoded.
-  const std::size_t at_sign = authority.rfind('@');
+  const std::size_t at_sign =
+      authority.find('@') == std::string_view::npos ? std::string_view::npos : authority.rfind('@');
   if (at_sign != std::string_view::npos) {
     const std::string_view userinfo = authority.substr(0, at_sign);
     const std::size_t colon = userinfo.find(':');
@@ -440,14 +448,16 @@ std::expected<void, ParseError> Parser::authority() {
 std::expected<void, ParseError> Parser::host() {
   const std::size_t start = position();
   const std::size_t end = find_authority_end();
-  std::size_t host_end = end;
+  // A ":" inside brackets belongs to an IPv6 address, not to the port.
+  std::size_t host_end = kHostEnd.find_in(input_.substr(0, end), start);
   bool inside_brackets = false;
-  for (std::size_t i = start; i < end; ++i) {
+  for (std::size_t i = host_end; i < end; ++i) {
     const char c = input_[i];
     if (c == ':' && !inside_brackets) {
       host_end = i;
       break;
     }
+    host_end = end;
     if (c == '[') {
       inside_brackets = true;
     } else if (c == ']') {
@@ -692,7 +702,7 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   if (std::uint64_t{input.size()} * 3 + base_size + 64 > UINT32_MAX) {
     return std::unexpected(ParseError::kInputTooLong);
   }
-  if (std::ranges::any_of(input, internal::is_ascii_tab_or_newline)) {
+  if (internal::kTabOrNewline.find_in(input, 0) != input.size()) {
     std::string cleaned(input);
     std::erase_if(cleaned, internal::is_ascii_tab_or_newline);
     return internal::Parser(cleaned, base).run();

@@ -54,9 +54,11 @@ void Url::erase(std::uint32_t from, std::uint32_t count) {
   href_.erase(from, count);
   for (std::uint32_t* offset : {&scheme_end_, &username_start_, &username_end_, &host_start_,
                                 &host_end_, &path_start_, &query_start_, &fragment_start_}) {
-    if (*offset != kNone && *offset > from) {
-      *offset -= count;
+    if (*offset == kNone || *offset <= from) {
+      continue;
     }
+    // Offsets inside the erased bytes collapse onto its start.
+    *offset = *offset >= from + count ? *offset - count : from;
   }
 }
 

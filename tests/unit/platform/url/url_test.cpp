@@ -1,0 +1,205 @@
+// What the log's URL rewriting, the start page and the origin checks rely on.
+
+#include "platform/url/url.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+url::Url parse_ok(std::string_view input, const url::Url* base = nullptr) {
+  auto parsed = url::parse(input, base);
+  EXPECT_TRUE(parsed) << input;
+  return parsed ? std::move(*parsed) : *url::parse("invalid:");
+}
+
+// Every component of `edited` must read back the same from its href.
+void expect_consistent(const url::Url& edited) {
+  const url::Url reparsed = parse_ok(edited.href());
+  EXPECT_EQ(reparsed.href(), edited.href());
+  EXPECT_EQ(reparsed.scheme(), edited.scheme());
+  EXPECT_EQ(reparsed.username(), edited.username());
+  EXPECT_EQ(reparsed.password(), edited.password());
+  EXPECT_EQ(reparsed.host(), edited.host());
+  EXPECT_EQ(reparsed.port(), edited.port());
+  EXPECT_EQ(reparsed.path(), edited.path());
+  EXPECT_EQ(reparsed.query(), edited.query());
+  EXPECT_EQ(reparsed.fragment(), edited.fragment());
+}
+
+struct RedactionCase {
+  std::string_view input;
+  std::string_view redacted;
+};
+
+TEST(UrlEdit, ClearingUserinfoQueryAndFragmentLeavesOriginAndPath) {
+  const RedactionCase cases[] = {
+      {"https://user:secret@example.com:8443/a/b?token=1#frag", "https://example.com:8443/a/b"},
+      {"https://user@example.com/", "https://example.com/"},
+      {"https://:secret@example.com/x?", "https://example.com/x"},
+      {"http://example.com#only-fragment", "http://example.com/"},
+      {"https://u:p@[::1]:9000/?q#f", "https://[::1]:9000/"},
+      {"https://example.com/plain", "https://example.com/plain"},
+      {"foo://u:p@host/p?q#f", "foo://host/p"},
+  };
+  for (const auto& [input, redacted] : cases) {
+    SCOPED_TRACE(input);
+    url::Url parsed = parse_ok(input);
+    parsed.clear_username();
+    parsed.clear_password();
+    parsed.clear_query();
+    parsed.clear_fragment();
+    EXPECT_EQ(parsed.href(), redacted);
+    EXPECT_EQ(parsed.username(), "");
+    EXPECT_EQ(parsed.password(), "");
+    EXPECT_FALSE(parsed.query());
+    EXPECT_FALSE(parsed.fragment());
+    expect_consistent(parsed);
+  }
+}
+
+TEST(UrlEdit, EachClearTouchesOnlyItsComponent) {
+  const std::string_view input = "https://user:secret@example.com:8443/p?q=1#f";
+  url::Url only_username = parse_ok(input);
+  only_username.clear_username();
+  EXPECT_EQ(only_username.href(), "https://:secret@example.com:8443/p?q=1#f");
+  expect_consistent(only_username);
+
+  url::Url only_password = parse_ok(input);
+  only_password.clear_password();
+  EXPECT_EQ(only_password.href(), "https://user@example.com:8443/p?q=1#f");
+  expect_consistent(only_password);
+
+  url::Url only_query = parse_ok(input);
+  only_query.clear_query();
+  EXPECT_EQ(only_query.href(), "https://user:secret@example.com:8443/p#f");
+  EXPECT_EQ(only_query.fragment(), "f");
+  expect_consistent(only_query);
+
+  url::Url only_fragment = parse_ok(input);
+  only_fragment.clear_fragment();
+  EXPECT_EQ(only_fragment.href(), "https://user:secret@example.com:8443/p?q=1");
+  expect_consistent(only_fragment);
+}
+
+TEST(UrlParse, StartPageUrlHasAHostAndAHierarchicalPath) {
+  const url::Url start = parse_ok("corvane-start://localhost/?to=https%3A%2F%2Fapp.corvane.com%2F");
+  EXPECT_FALSE(start.is_special());
+  EXPECT_FALSE(start.has_opaque_path());
+  EXPECT_TRUE(start.has_host());
+  EXPECT_EQ(start.scheme(), "corvane-start");
+  EXPECT_EQ(start.host(), "localhost");
+  EXPECT_EQ(start.port(), std::nullopt);
+  EXPECT_EQ(start.path(), "/");
+  EXPECT_EQ(start.query(), "to=https%3A%2F%2Fapp.corvane.com%2F");
+  EXPECT_EQ(start.href(), "corvane-start://localhost/?to=https%3A%2F%2Fapp.corvane.com%2F");
+  EXPECT_TRUE(start.origin().is_opaque());
+}
+
+TEST(UrlParse, NormalisesTheHref) {
+  EXPECT_EQ(parse_ok("HTTPS://App.Corvane.COM").href(), "https://app.corvane.com/");
+  EXPECT_EQ(parse_ok("https://app.corvane.com:443/a/../b").href(), "https://app.corvane.com/b");
+  EXPECT_EQ(parse_ok("http://example.com\\x y").href(), "http://example.com/x%20y");
+  EXPECT_EQ(parse_ok("https://b\xC3\xBC"
+                     "cher.example/")
+                .host(),
+            "xn--bcher-kva.example");
+}
+
+TEST(UrlParse, ResolvesAgainstABase) {
+  const url::Url base = parse_ok("https://example.com/dir/page?q#f");
+  EXPECT_EQ(parse_ok("other", &base).href(), "https://example.com/dir/other");
+  EXPECT_EQ(parse_ok("/root", &base).href(), "https://example.com/root");
+  EXPECT_EQ(parse_ok("?x", &base).href(), "https://example.com/dir/page?x");
+  EXPECT_EQ(parse_ok("#g", &base).href(), "https://example.com/dir/page?q#g");
+  EXPECT_EQ(parse_ok("//other.example/", &base).href(), "https://other.example/");
+}
+
+TEST(UrlParse, NamesTheKindOfFailure) {
+  const std::pair<std::string_view, url::ParseError> cases[] = {
+      {"not a url", url::ParseError::kRelativeUrlWithoutBase},
+      {"https://", url::ParseError::kHostMissing},
+      {"https://exa mple.com/", url::ParseError::kInvalidHost},
+      {"https://example.com:99999/", url::ParseError::kInvalidPort},
+      {"https://example.com:8o/", url::ParseError::kInvalidPort},
+      {"https://1.2.3.256/", url::ParseError::kInvalidIpv4},
+      {"https://[::1/", url::ParseError::kInvalidIpv6},
+  };
+  for (const auto& [input, error] : cases) {
+    const auto parsed = url::parse(input);
+    ASSERT_FALSE(parsed) << input;
+    EXPECT_EQ(parsed.error(), error) << input;
+  }
+  const url::Url opaque = parse_ok("mailto:someone@example.com");
+  const auto relative = url::parse("x", &opaque);
+  ASSERT_FALSE(relative);
+  EXPECT_EQ(relative.error(), url::ParseError::kRelativeUrlWithOpaqueBase);
+  EXPECT_EQ(url::describe(url::ParseError::kRelativeUrlWithoutBase), "relative URL without a base");
+  EXPECT_EQ(url::describe(url::ParseError::kInvalidPort), "invalid port");
+}
+
+TEST(UrlOrigin, ComparesSchemeHostAndPort) {
+  const url::Origin hosted = parse_ok("https://app.corvane.com/").origin();
+  EXPECT_EQ(hosted, parse_ok("https://app.corvane.com:443/any/path?q#f").origin());
+  EXPECT_NE(hosted, parse_ok("http://app.corvane.com/").origin());
+  EXPECT_NE(hosted, parse_ok("https://app.corvane.com:8443/").origin());
+  EXPECT_NE(hosted, parse_ok("https://www.app.corvane.com/").origin());
+  EXPECT_EQ(hosted.ascii_serialization(), "https://app.corvane.com");
+  EXPECT_EQ(parse_ok("http://127.0.0.1:8080/x").origin().ascii_serialization(),
+            "http://127.0.0.1:8080");
+}
+
+TEST(UrlOrigin, OpaqueOriginsEqualNothing) {
+  const url::Origin blank = parse_ok("about:blank").origin();
+  const url::Origin copy = blank;
+  EXPECT_TRUE(blank.is_opaque());
+  EXPECT_EQ(blank.ascii_serialization(), "null");
+  EXPECT_NE(blank, copy);
+  EXPECT_NE(blank, url::Origin::opaque());
+  EXPECT_TRUE(parse_ok("file:///tmp/x").origin().is_opaque());
+}
+
+TEST(UrlOrigin, BlobUrlsTakeTheOriginOfTheirHttpUrl) {
+  EXPECT_EQ(parse_ok("blob:https://app.corvane.com/0b1c").origin(),
+            parse_ok("https://app.corvane.com/").origin());
+  EXPECT_TRUE(parse_ok("blob:ftp://example.com/x").origin().is_opaque());
+  EXPECT_TRUE(parse_ok("blob:not-a-url").origin().is_opaque());
+}
+
+TEST(FormUrlencoded, EncodesEveryReservedAndNonAsciiByte) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {"a b", "a+b"},
+      {"&=+#", "%26%3D%2B%23"},
+      {"AZaz09*-._", "AZaz09*-._"},
+      {"~!'()/?%", "%7E%21%27%28%29%2F%3F%25"},
+      {"\xC3\xA9", "%C3%A9"},
+      {"\xE2\x82\xAC", "%E2%82%AC"},
+  };
+  for (const auto& [input, encoded] : cases) {
+    std::string out;
+    url::form_urlencoded_byte_serialize(input, out);
+    EXPECT_EQ(out, encoded) << input;
+  }
+}
+
+TEST(FormUrlencoded, JoinsPairs) {
+  const std::vector<std::pair<std::string_view, std::string_view>> pairs = {
+      {"to", "https://app.corvane.com/?a=1&b=2"}, {"empty", ""}};
+  EXPECT_EQ(url::form_urlencoded_serialize(pairs),
+            "to=https%3A%2F%2Fapp.corvane.com%2F%3Fa%3D1%26b%3D2&empty=");
+  EXPECT_EQ(url::form_urlencoded_serialize({}), "");
+}
+
+TEST(PercentDecode, DecodesOnlyCompleteEscapes) {
+  EXPECT_EQ(url::percent_decode("a%20b%2Fc"), "a b/c");
+  EXPECT_EQ(url::percent_decode("%e2%82%ac"), "\xE2\x82\xAC");
+  EXPECT_EQ(url::percent_decode("100%"), "100%");
+  EXPECT_EQ(url::percent_decode("%zz%4"), "%zz%4");
+  EXPECT_EQ(url::percent_decode("+"), "+");
+}
+
+}  // namespace

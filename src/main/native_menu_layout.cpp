@@ -5,39 +5,45 @@
 namespace corvane {
 namespace {
 
-using K = MenuEntryKind;
+using Kind = sash::PredefinedMenuItem::Kind;
 
-constexpr MenuEntry shell(std::string_view id, std::string_view text,
-                          std::optional<std::string_view> accelerator) {
-  return {K::Shell, id, text, accelerator};
+constexpr MenuItemLayout shell(std::string_view id, std::string_view text,
+                               std::optional<std::string_view> accelerator) {
+  return {std::nullopt, id, text, accelerator};
 }
 
-constexpr MenuEntry predefined(MenuEntryKind kind,
-                               std::optional<std::string_view> text = std::nullopt) {
+constexpr MenuItemLayout predefined(Kind kind,
+                                    std::optional<std::string_view> text = std::nullopt) {
   return {kind, {}, text, std::nullopt};
 }
 
 constexpr std::array kFile = {
     shell("new", "New Window", "CmdOrCtrl+N"),
-    predefined(K::CloseWindow),
-    predefined(K::Quit, "Quit corvane"),
+    predefined(Kind::CloseWindow),
+    predefined(Kind::Quit, "Quit corvane"),
 };
 
 constexpr std::array kEdit = {
-    predefined(K::Undo),      predefined(K::Redo),      predefined(K::Separator),
-    predefined(K::Cut),       predefined(K::Copy),      predefined(K::Paste),
-    predefined(K::SelectAll), predefined(K::Separator), shell("find", "Find\u2026", "CmdOrCtrl+F"),
+    predefined(Kind::Undo),
+    predefined(Kind::Redo),
+    predefined(Kind::Separator),
+    predefined(Kind::Cut),
+    predefined(Kind::Copy),
+    predefined(Kind::Paste),
+    predefined(Kind::SelectAll),
+    predefined(Kind::Separator),
+    shell("find", "Find\u2026", "CmdOrCtrl+F"),
 };
 
 constexpr std::array kView = {
     shell("reload", "Reload", "CmdOrCtrl+R"),
-    predefined(K::Separator),
+    predefined(Kind::Separator),
     shell("zoom-in", "Zoom In", "CmdOrCtrl+Plus"),
     shell("zoom-out", "Zoom Out", "CmdOrCtrl+-"),
     shell("zoom-reset", "Actual Size", "CmdOrCtrl+0"),
-    predefined(K::Separator),
-    predefined(K::Fullscreen),
-    predefined(K::Separator),
+    predefined(Kind::Separator),
+    predefined(Kind::Fullscreen),
+    predefined(Kind::Separator),
     shell("devtools", "Developer Tools", std::nullopt),
 };
 
@@ -48,13 +54,13 @@ constexpr std::array kNavigation = {
 };
 
 constexpr std::array kWindow = {
-    predefined(K::Minimize),
-    predefined(K::Maximize),
-    predefined(K::CloseWindow),
+    predefined(Kind::Minimize),
+    predefined(Kind::Maximize),
+    predefined(Kind::CloseWindow),
 };
 
 constexpr std::array kHelp = {
-    predefined(K::About, "About corvane"),
+    predefined(Kind::About, "About corvane"),
 };
 
 constexpr std::array<SubmenuLayout, 6> kMenu = {{

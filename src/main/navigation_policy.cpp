@@ -9,11 +9,12 @@ bool is_start_page(std::string_view href) noexcept {
          href.substr(0, START_PAGE_URL.size()) == START_PAGE_URL;
 }
 
-bool allow_main_navigation(std::string_view scheme, std::string_view href) noexcept {
+bool allow_main_navigation(const url::Url& url) noexcept {
+  const std::string_view scheme = url.scheme();
   if (scheme == "http" || scheme == "https" || scheme == "blob" || scheme == "about") {
     return true;
   }
-  return is_start_page(href);
+  return is_start_page(url.href());
 }
 
 }  // namespace corvane

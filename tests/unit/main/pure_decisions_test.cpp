@@ -7,6 +7,7 @@
 #include "src/main/menu_actions.h"
 #include "src/main/native_menu_layout.h"
 #include "src/main/navigation_policy.h"
+#include "src/main/page_surface.h"
 #include "src/main/window_state_filter.h"
 
 namespace corvane {
@@ -32,31 +33,64 @@ TEST(ShouldTrackWindowState, LeavesOutOnlyPopupLabels) {
   }
 }
 
+url::Url parsed(std::string_view text) {
+  auto url = url::parse(text);
+  EXPECT_TRUE(url) << text;
+  return *url;
+}
+
 TEST(AllowMainNavigation, WebSchemesAndTheStartPageOnly) {
   struct Case {
-    const char* scheme;
-    const char* href;
+    const char* url;
     bool allowed;
   };
   const Case cases[] = {
-      {"http", "http://anything.example/", true},
-      {"https", "https://other.example/path?q", true},
-      {"blob", "blob:https://app.corvane.com/uuid", true},
-      {"about", "about:blank", true},
-      {"corvane-start", "corvane-start://localhost/", true},
-      {"corvane-start", "corvane-start://localhost/any/path?to=x", true},
-      {"corvane-start", "corvane-start://localhost", false},
-      {"corvane-start", "corvane-start://elsewhere/", false},
-      {"mailto", "mailto:a@example.test", false},
-      {"data", "data:text/html,x", false},
-      {"file", "file:///etc/passwd", false},
-      {"ftp", "ftp://example.test/", false},
-      {"ws", "ws://example.test/", false},
-      {"wss", "wss://example.test/", false},
+      {"http://anything.example/", true},
+      {"https://other.example/path?q", true},
+      {"HTTPS://upper.example/", true},
+      {"blob:https://app.corvane.com/uuid", true},
+      {"about:blank", true},
+      {"about:srcdoc", true},
+      {"corvane-start://localhost/", true},
+      {"corvane-start://localhost/any/path?to=x", true},
+      {"corvane-start://localhost", false},
+      {"corvane-start://elsewhere/", false},
+      {"mailto:a@example.test", false},
+      {"data:text/html,x", false},
+      {"file:///etc/passwd", false},
+      {"ftp://example.test/", false},
+      {"ws://example.test/", false},
+      {"wss://example.test/", false},
+      {"javascript:alert(1)", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(allow_main_navigation(c.scheme, c.href), c.allowed) << c.href;
+    EXPECT_EQ(allow_main_navigation(parsed(c.url)), c.allowed) << c.url;
   }
+}
+
+TEST(PageSurface, HostedOriginFirstThenStartPageElseExternal) {
+  const url::Url hosted = parsed("https://app.corvane.com/");
+  struct Case {
+    const char* url;
+    PageSurface surface;
+  };
+  const Case cases[] = {
+      {"https://app.corvane.com/any/path?q=1#f", PageSurface::Hosted},
+      {"https://app.corvane.com:443/", PageSurface::Hosted},
+      {"blob:https://app.corvane.com/3b9c", PageSurface::Hosted},
+      {"http://app.corvane.com/", PageSurface::External},
+      {"https://app.corvane.com:8443/", PageSurface::External},
+      {"https://eu.app.corvane.com/", PageSurface::External},
+      {"about:blank", PageSurface::External},
+      {"corvane-start://localhost/?to=https%3A%2F%2Fapp.corvane.com%2F", PageSurface::Start},
+      {"corvane-start://localhost", PageSurface::External},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page_surface(parsed(c.url), hosted), c.surface) << c.url;
+  }
+  EXPECT_EQ(surface_text(PageSurface::Hosted), "hosted");
+  EXPECT_EQ(surface_text(PageSurface::Start), "start");
+  EXPECT_EQ(surface_text(PageSurface::External), "external");
 }
 
 TEST(MenuActions, EveryShellIdHasItsActionAndIdsAreExact) {
@@ -91,7 +125,7 @@ TEST(NativeMenuLayout, SixSubmenusWhoseShellItemsAllHaveActions) {
   for (std::size_t i = 0; i < menu.size(); ++i) {
     EXPECT_EQ(menu[i].text, titles[i]);
     for (const auto& entry : menu[i].entries) {
-      if (entry.kind == MenuEntryKind::Shell) {
+      if (!entry.predefined) {
         EXPECT_TRUE(ids.insert(std::string(entry.id)).second) << entry.id;
         EXPECT_TRUE(menu_action_for(entry.id)) << entry.id;
       } else {
@@ -111,7 +145,7 @@ TEST(NativeMenuLayout, SixSubmenusWhoseShellItemsAllHaveActions) {
   EXPECT_EQ(*menu[2].entries[2].accelerator, "CmdOrCtrl+Plus");
   EXPECT_EQ(*menu[2].entries[3].accelerator, "CmdOrCtrl+-");
   EXPECT_EQ(*menu[0].entries[2].text, "Quit corvane");
-  EXPECT_EQ(menu[5].entries[0].kind, MenuEntryKind::About);
+  EXPECT_EQ(menu[5].entries[0].predefined, sash::PredefinedMenuItem::Kind::About);
   EXPECT_EQ(*menu[5].entries[0].text, "About corvane");
   EXPECT_FALSE(menu[1].entries[4].text) << "Copy keeps the toolkit's text";
 }
@@ -125,7 +159,18 @@ TEST(DiagnosticsConfig, TwoOriginsCompactAndTheScriptCallsItAtOnce) {
 }
 
 TEST(CapabilityPatterns, OriginWithStarAndStartPageWithStar) {
-  EXPECT_EQ(hosted_origin_pattern("https://app.corvane.com"), "https://app.corvane.com/*");
+  struct Case {
+    const char* hosted;
+    const char* pattern;
+  };
+  const Case cases[] = {
+      {"https://app.corvane.com/", "https://app.corvane.com/*"},
+      {"https://app.corvane.com:443/x?y#z", "https://app.corvane.com/*"},
+      {"http://127.0.0.1:47811/", "http://127.0.0.1:47811/*"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hosted_origin_pattern(parsed(c.hosted).origin().ascii_serialization()), c.pattern);
+  }
   EXPECT_EQ(start_page_pattern(), "corvane-start://localhost/*");
 }
 

@@ -1,0 +1,95 @@
+#include "src/main/app_main.h"
+
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "context/app_context.h"
+#include "diagnostics/record_diagnostic.h"
+#include "framework/app.h"
+#include "framework/plugins/glib_log/glib_log_bridge.h"
+#include "framework/plugins/notification/notification_plugin.h"
+#include "framework/plugins/opener/opener_plugin.h"
+#include "framework/plugins/window_state/window_state_plugin.h"
+#include "platform/panic/panic.h"
+#include "src/logging/service.h"
+#include "src/main/context_thread.h"
+#include "src/main/desktop_config.h"
+#include "src/main/menu_event.h"
+#include "src/main/run_event.h"
+#include "src/main/setup.h"
+#include "src/main/window_state_filter.h"
+#include "src/start_page/start_page_document.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view START_PAGE_SCHEME = "corvane-start";
+constexpr std::string_view CONTEXT_PANIC_LINE =
+    "sash: creating the generated application context panicked\n";
+
+void serve_start_page(const sash::App&, sash::UriSchemeRequest,
+                      sash::UriSchemeResponder responder) {
+  auto page = start_page::start_page_response(hosted_url().href());
+  responder.respond(sash::UriSchemeResponse{static_cast<std::uint16_t>(page.status),
+                                            std::move(page.headers), std::move(page.body)});
+}
+
+sash::plugins::window_state::WindowStateOptions window_state_options() {
+  sash::plugins::window_state::WindowStateOptions options;
+  options.file_name = ".window-state.json";
+  options.kinds = sash::plugins::window_state::StateKinds::all();
+  options.filter = should_track_window_state;
+  return options;
+}
+
+std::string describe_os_error(const std::error_code& error) {
+  return "os error " + std::to_string(error.value()) + ": " + error.message();
+}
+
+// Runs build_app_context on its own thread. A panic there has been reported
+// on that thread; the process ends at once, without unwinding start-up.
+sash::AppContext build_context_on_large_stack(sash::AssetProvider assets) {
+  std::optional<sash::AppContext> context;
+  auto outcome = run_on_context_thread(
+      [&] { context.emplace(context::build_app_context(std::move(assets))); });
+  if (!outcome) {
+    platform::panic("unable to create thread with 8MiB stack: " +
+                    describe_os_error(outcome.error()));
+  }
+  if (*outcome == ContextThreadOutcome::Panicked) {
+    (void)!::write(STDERR_FILENO, CONTEXT_PANIC_LINE.data(), CONTEXT_PANIC_LINE.size());
+    ::_exit(101);
+  }
+  return std::move(*context);
+}
+
+}  // namespace
+
+void app_main() {
+  if (auto started = logging::init_logging(); !started) {
+    platform::panic("Could not open ~/.corvane/logs for desktop diagnostics: " +
+                    logging::describe(started.error()));
+  }
+  sash::install_glib_log_bridge();
+
+  sash::AppBuilder builder;
+  builder.invoke_handler(diagnostics::record_diagnostic)
+      .register_async_uri_scheme(std::string(START_PAGE_SCHEME), serve_start_page)
+      .plugin(sash::plugins::opener_plugin())
+      .plugin(sash::plugins::notification_plugin())
+      .plugin(sash::plugins::window_state_plugin(window_state_options()))
+      .setup(setup_app)
+      .on_menu_event(handle_menu_event);
+
+  sash::AppContext context = build_context_on_large_stack(sash::AssetProvider{});
+
+  auto app = builder.build(std::move(context));
+  if (!app) {
+    platform::panic("could not initialize corvane: " + app.error().message);
+  }
+  app->run(handle_run_event);
+}
+
+}  // namespace corvane

@@ -1,0 +1,68 @@
+#include "src/main/context_thread.h"
+
+#include <pthread.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/panic/panic.h"
+
+namespace corvane {
+namespace {
+
+struct ThreadState {
+  std::function<void()> body;
+  bool panicked = false;
+};
+
+extern "C" void* context_thread_main(void* raw) {
+  auto* state = static_cast<ThreadState*>(raw);
+  const std::string name(CONTEXT_THREAD_NAME);
+  pthread_setname_np(pthread_self(), name.c_str());
+  state->panicked = platform::catch_panic(state->body).has_value();
+  return nullptr;
+}
+
+// Owns a pthread attribute object for the length of one thread creation.
+class ThreadAttributes {
+ public:
+  ThreadAttributes() : status_(pthread_attr_init(&attr_)) {}
+  ~ThreadAttributes() {
+    if (status_ == 0) {
+      pthread_attr_destroy(&attr_);
+    }
+  }
+  ThreadAttributes(const ThreadAttributes&) = delete;
+  ThreadAttributes& operator=(const ThreadAttributes&) = delete;
+
+  int status() const { return status_; }
+  pthread_attr_t* get() { return &attr_; }
+
+ private:
+  pthread_attr_t attr_{};
+  int status_;
+};
+
+}  // namespace
+
+std::expected<ContextThreadOutcome, std::error_code> run_on_context_thread(
+    std::function<void()> body) {
+  ThreadAttributes attributes;
+  if (attributes.status() != 0) {
+    return std::unexpected(std::error_code(attributes.status(), std::generic_category()));
+  }
+  if (int rc = pthread_attr_setstacksize(attributes.get(), CONTEXT_THREAD_STACK_BYTES); rc != 0) {
+    return std::unexpected(std::error_code(rc, std::generic_category()));
+  }
+  auto state = std::make_unique<ThreadState>();
+  state->body = std::move(body);
+  pthread_t thread;
+  if (int rc = pthread_create(&thread, attributes.get(), context_thread_main, state.get());
+      rc != 0) {
+    return std::unexpected(std::error_code(rc, std::generic_category()));
+  }
+  pthread_join(thread, nullptr);
+  return state->panicked ? ContextThreadOutcome::Panicked : ContextThreadOutcome::Finished;
+}
+
+}  // namespace corvane

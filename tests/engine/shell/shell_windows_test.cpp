@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "src/external_windows/popup_policy.h"
+#include "src/main/desktop_config.h"
+#include "src/main/main_window.h"
+#include "src/main/menu_event.h"
+#include "tests/engine/shell/shell_scenario.h"
+
+namespace corvane::engine_test {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kStartPage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>start</title></head>"
+    "<body><p>test start page</p></body></html>";
+
+Step action(std::string what, std::function<void(sash::App&)> run) {
+  return {std::move(what), [run = std::move(run)](sash::App& app) {
+            run(app);
+            return true;
+          }};
+}
+
+Step wait(std::string what, std::function<bool(sash::App&)> done) {
+  return {std::move(what), std::move(done)};
+}
+
+// Holds for `duration` after it is first polled.
+Step pause(std::chrono::milliseconds duration) {
+  auto until = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+  return {"pause", [until, duration](sash::App&) {
+            if (!*until) {
+              *until = std::chrono::steady_clock::now() + duration;
+            }
+            return std::chrono::steady_clock::now() >= **until;
+          }};
+}
+
+Step loaded(const std::string& window, const std::string& surface) {
+  return wait(window + " finished loading a " + surface + " page", [=](sash::App&) {
+    return logged([&](const json& r) {
+      return r["msg"] == "page_load_finished" && r["context"]["window"] == window &&
+             r["context"]["surface"] == surface;
+    });
+  });
+}
+
+Step eval(const std::string& label, std::string script) {
+  return action("eval in " + label + ": " + script, [=](sash::App& app) {
+    auto window = app.window(label);
+    require(window && window->eval(script).has_value(), "eval in " + label);
+  });
+}
+
+Step title_is(const std::string& label, std::string title) {
+  return wait(label + " titled " + title, [=](sash::App& app) {
+    auto window = app.window(label);
+    return window && page_title(*window) == title;
+  });
+}
+
+Step menu(std::string id) {
+  return action("menu " + id,
+                [id](sash::App& app) { handle_menu_event(app, sash::MenuEvent{id}); });
+}
+
+Step exists(const std::string& label) {
+  return wait(label + " is open", [=](sash::App& app) { return app.window(label).has_value(); });
+}
+
+Step gone(const std::string& label) {
+  return wait(label + " is gone", [=](sash::App& app) { return !app.window(label).has_value(); });
+}
+
+Step url_starts_with(const std::string& label, std::string prefix) {
+  return wait(label + " shows " + prefix, [=](sash::App& app) {
+    auto window = app.window(label);
+    if (!window) {
+      return false;
+    }
+    auto url = window->url();
+    return url && url->href().starts_with(prefix);
+  });
+}
+
+Step navigate(const std::string& label, const std::string& target) {
+  return action("navigate " + label + " to " + target, [=](sash::App& app) {
+    auto url = url::parse(target);
+    auto window = app.window(label);
+    require(url && window && window->navigate(*url).has_value(), "navigate " + label);
+  });
+}
+
+void expect_scenario(ShellScenario scenario) {
+  EXPECT_EXIT(run_shell_scenario(std::move(scenario)), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ShellMenu, ActionsReachTheFocusedWindow) {
+  const std::string start_prefix = std::string(START_PAGE_URL) + "?to=";
+  expect_scenario({
+      .start_page_html = kStartPage,
+      .steps =
+          {
+              loaded("main", "start"),
+              action("focus main",
+                     [](sash::App& app) {
+                       require(app.window("main")->set_focus().has_value(), "focus main");
+                     }),
+              wait("main has the focus",
+                   [](sash::App& app) {
+                     auto focused = app.window("main")->is_focused();
+                     return focused && *focused;
+                   }),
+              menu("zoom-in"),
+              eval("main", "document.title = 'zoom:' + document.documentElement.style.zoom"),
+              title_is("main", "zoom:1.1"),
+              menu("zoom-reset"),
+              menu("zoom-out"),
+              menu("zoom-out"),
+              menu("zoom-out"),
+              menu("zoom-out"),
+              menu("zoom-out"),
+              menu("zoom-out"),
+              eval("main", "document.title = 'zoom:' + document.documentElement.style.zoom"),
+              title_is("main", "zoom:0.5"),
+              menu("zoom-reset"),
+              eval("main", "document.title = 'zoom:' + document.documentElement.style.zoom"),
+              title_is("main", "zoom:1"),
+              menu("Zoom-In"),
+              eval("main", "document.title = 'zoom:' + document.documentElement.style.zoom"),
+              title_is("main", "zoom:1"),
+              menu("find"),
+              eval("main", "document.title = 'find:' + typeof window.__corvaneFind"),
+              title_is("main", "find:object"),
+              menu("devtools"),
+              wait("the developer tools are open",
+                   [](sash::App& app) { return app.window("main")->is_devtools_open() == true; }),
+              menu("devtools"),
+              wait("the developer tools are closed",
+                   [](sash::App& app) { return app.window("main")->is_devtools_open() == false; }),
+              navigate("main", "about:blank"),
+              url_starts_with("main", "about:blank"),
+              menu("reload"),
+              url_starts_with("main", start_prefix),
+              navigate("main", "about:blank"),
+              url_starts_with("main", "about:blank"),
+              menu("home"),
+              url_starts_with("main", start_prefix),
+              wait("every activation was logged with its id",
+                   [](sash::App&) {
+                     int count = 0;
+                     for (const auto& r : log_records()) {
+                       if (r["msg"] == "native_menu_action") {
+                         ++count;
+                       }
+                     }
+                     return count == 16 && logged([](const json& r) {
+                              return r["msg"] == "native_menu_action" &&
+                                     r["message"] == "Zoom-In" && r["context"].is_null() &&
+                                     r["level"] == "INFO";
+                            });
+                   }),
+          },
+  });
+}
+
+TEST(ShellMenu, NewWindowNumbersSurviveQuickRepeatsAndAFailedBuild) {
+  expect_scenario({
+      .start_page_html = kStartPage,
+      .steps =
+          {
+              loaded("main", "start"),
+              menu("new"),
+              menu("new"),
+              loaded("window-1", "start"),
+              loaded("window-2", "start"),
+              action("take the label window-3",
+                     [](sash::App& app) {
+                       require(build_main_window(app, "window-3", hosted_url()).has_value(),
+                               "build window-3");
+                     }),
+              menu("new"),
+              wait("the failed build is logged",
+                   [](sash::App&) {
+                     return logged([](const json& r) {
+                       return r["msg"] == "native_log" && r["level"] == "ERROR" &&
+                              r["context"]["target"] == "corvane_desktop" &&
+                              r["message"].get<std::string>().starts_with("new_window_failed: ");
+                     });
+                   }),
+              menu("new"),
+              loaded("window-4", "start"),
+          },
+  });
+}
+
+TEST(ShellNavigation, MainWindowsCancelForeignSchemesAndRecordSurfaces) {
+  expect_scenario({
+      .start_page_html = kStartPage,
+      .steps =
+          {
+              loaded("main", "start"),
+              eval("main", "location.href = 'mailto:someone@example.test'"),
+              pause(std::chrono::milliseconds(300)),
+              eval("main", "location.href = 'data:text/html,<title>data</title>'"),
+              pause(std::chrono::milliseconds(300)),
+              eval("main", "location.href = 'corvane-start://elsewhere/'"),
+              pause(std::chrono::milliseconds(300)),
+              eval("main", "location.href = 'corvane-start://localhost/second'"),
+              url_starts_with("main", "corvane-start://localhost/second"),
+              loaded("main", "start"),
+              navigate("main", "about:blank"),
+              loaded("main", "external"),
+              wait("only the allowed pages loaded",
+                   [](sash::App&) {
+                     int started = 0;
+                     for (const auto& r : log_records()) {
+                       if (r["msg"] == "page_load_started") {
+                         ++started;
+                         require(r["level"] == "INFO" && r["message"] == "",
+                                 "page-load records are INFO without a message");
+                       }
+                     }
+                     return started == 3 && browser_calls().empty();
+                   }),
+          },
+  });
+}
+
+constexpr const char* kSignIn = "https://signin.example.test/authorize?state=1";
+
+TEST(ShellPopups, ASignInPopupHandsOffAndClosesWhileStayingHidden) {
+  expect_scenario({
+      .start_page_html = kStartPage,
+      .steps =
+          {
+              loaded("main", "start"),
+              eval("main",
+                   "window.popup = window.open('about:blank', '_blank', 'width=400,height=500');"
+                   "document.title = window.popup ? 'popup:open' : 'popup:null'"),
+              title_is("main", "popup:open"),
+              exists("external-popup-main-1"),
+              wait("the popup stays hidden",
+                   [](sash::App& app) {
+                     return !window_visible(*app.window("external-popup-main-1"));
+                   }),
+              eval("main", std::string("window.popup.location.href = '") + kSignIn + "'"),
+              wait("the browser got the address",
+                   [](sash::App&) { return browser_calls() == std::vector<std::string>{kSignIn}; }),
+              gone("external-popup-main-1"),
+              eval("main", "window.second = window.open('about:blank')"),
+              exists("external-popup-main-2"),
+              eval("main", "window.second.close()"),
+              gone("external-popup-main-2"),
+              eval("main",
+                   "document.title = 'direct:' + window.open('https://direct.example.test/')"),
+              title_is("main", "direct:null"),
+              wait("the direct request went to the browser",
+                   [](sash::App&) { return browser_calls().size() == 2; }),
+              eval("main", "document.title = 'fragment:' + window.open('about:blank#x')"),
+              title_is("main", "fragment:null"),
+              wait("no other window opened",
+                   [](sash::App& app) {
+                     return app.windows().size() == 1 && browser_calls().size() == 2 &&
+                            !logged([](const json& r) { return r["msg"] == "native_log"; });
+                   }),
+          },
+  });
+}
+
+TEST(ShellPopups, AFailedHandOffShowsAndFocusesThePopupWithTheFailureText) {
+  const std::string popup = "external-popup-main-1";
+  const auto failures = [] {
+    int count = 0;
+    for (const auto& r : log_records()) {
+      if (r["message"] == "external_browser_open_failed") {
+        require(r["context"]["target"] == "corvane_desktop::external_windows",
+                "the failure's target");
+        ++count;
+      }
+    }
+    return count;
+  };
+  expect_scenario({
+      .start_page_html = kStartPage,
+      .default_browser = false,
+      .steps =
+          {
+              loaded("main", "start"),
+              eval("main", "window.popup = window.open('about:blank')"),
+              exists(popup),
+              eval("main", std::string("window.popup.location.href = '") + kSignIn + "'"),
+              wait("the failure is logged", [=](sash::App&) { return failures() == 1; }),
+              wait("the popup is shown and focused",
+                   [=](sash::App& app) {
+                     auto window = app.window(popup);
+                     return window && window_visible(*window) && window->is_focused() == true;
+                   }),
+              eval(popup, "document.title = document.body.textContent"),
+              title_is(popup, std::string(external_windows::BROWSER_FAILURE_TEXT)),
+              eval("main", std::string("window.popup.location.href = '") + kSignIn + "'"),
+              wait("a second hand-off was tried", [=](sash::App&) { return failures() == 2; }),
+              exists(popup),
+          },
+  });
+}
+
+TEST(ShellPopups, DestroyingAMainWindowClosesOnlyItsPopups) {
+  expect_scenario({
+      .start_page_html = kStartPage,
+      .steps =
+          {
+              loaded("main", "start"),
+              menu("new"),
+              loaded("window-1", "start"),
+              eval("main", "window.popup = window.open('about:blank')"),
+              exists("external-popup-main-1"),
+              eval("window-1", "window.popup = window.open('about:blank')"),
+              exists("external-popup-window-1-2"),
+              action("destroy main",
+                     [](sash::App& app) {
+                       require(app.window("main")->destroy().has_value(), "destroy main");
+                     }),
+              gone("external-popup-main-1"),
+              pause(std::chrono::milliseconds(300)),
+              exists("external-popup-window-1-2"),
+              exists("window-1"),
+          },
+  });
+}
+
+}  // namespace
+}  // namespace corvane::engine_test

@@ -79,6 +79,10 @@ TEST(AppContext, AnotherHostedUrlFeedsAllThreeCopies) {
   const sash::ResolvedAccessTable table = context.authority->table();
   EXPECT_EQ(table.allowed.at("plugin:notification|notify").at(1).remote_url->text(),
             "http://127.0.0.1:4123/*");
+
+  // The parser gives a bare origin its "/" path.
+  const sash::AppContext bare = build_app_context({}, *url::parse("http://127.0.0.1:4123"));
+  EXPECT_EQ(bare.configuration.frontend_url.href(), "http://127.0.0.1:4123/");
 }
 
 TEST(AppContext, EmptyAssetProviderServesNothing) {

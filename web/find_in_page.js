@@ -8,11 +8,14 @@
     'input{width:200px;padding:5px}' +
     'button{padding:4px 8px;cursor:pointer}';
 
+  const HIGHLIGHT = 'corvane-find';
+
   let host = null;
   let input = null;
   let status = null;
   let index = -1;
   let query = '';
+  let shown = null;
 
   function button(type, label, text) {
     const element = document.createElement('button');
@@ -22,8 +25,43 @@
     return element;
   }
 
+  // Focusing the field moves the document's selection into it, so the
+  // current match is also drawn as a highlight that stays while the user types.
+  const canHighlight = typeof CSS !== 'undefined' && 'highlights' in CSS && typeof Highlight === 'function';
+
+  function addHighlightStyle() {
+    if (!canHighlight) {
+      return;
+    }
+    const sheet = new CSSStyleSheet();
+    sheet.replaceSync(`::highlight(${HIGHLIGHT}){background-color:Highlight;color:HighlightText}`);
+    document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+  }
+
+  function highlight(range) {
+    if (!canHighlight) {
+      return;
+    }
+    if (range === null) {
+      CSS.highlights.delete(HIGHLIGHT);
+    } else {
+      CSS.highlights.set(HIGHLIGHT, new Highlight(range));
+    }
+  }
+
+  function select(range) {
+    const selection = document.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+  }
+
   function hide() {
     host.hidden = true;
+    // With the field gone the page's selection can show the last match again.
+    if (shown !== null) {
+      select(shown.cloneRange());
+      highlight(null);
+    }
   }
 
   function matchesOf(value) {
@@ -69,12 +107,11 @@
     const { node, at } = matches[index];
     // Lower-casing can lengthen a text, so keep the range inside the node.
     const start = Math.min(at, node.length);
-    const range = document.createRange();
-    range.setStart(node, start);
-    range.setEnd(node, Math.min(start + value.length, node.length));
-    const selection = document.getSelection();
-    selection.removeAllRanges();
-    selection.addRange(range);
+    shown = document.createRange();
+    shown.setStart(node, start);
+    shown.setEnd(node, Math.min(start + value.length, node.length));
+    select(shown.cloneRange());
+    highlight(shown);
     node.parentElement.scrollIntoView({ block: 'center' });
     status.textContent = `${index + 1} of ${count}`;
     // Selecting page text takes the focus; the user keeps typing in the field.
@@ -117,6 +154,7 @@
     previous.addEventListener('click', () => search(false));
     close.addEventListener('click', hide);
     (document.body ?? document.documentElement).append(host);
+    addHighlightStyle();
   }
 
   window.__corvaneFind = {

@@ -34,7 +34,7 @@ struct RunEvent {
     Exit,           // the loop has ended; delivered once, last
   };
   Kind kind;
-  std::string label;
+  std::string label{};
   sash::WindowEvent window_event{WindowEvent::Kind::Resized};
 };
 

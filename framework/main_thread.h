@@ -23,6 +23,10 @@ bool on_main_thread() noexcept;
 bool post(std::function<void()> task);
 
 namespace detail {
+// Queues `task` to the main loop, even when called on the main thread. False
+// when the loop has ended.
+bool enqueue(std::function<void()> task);
+
 // Runs `task` on the main thread and waits for it. False when the loop ended
 // before the task ran.
 bool run_and_wait(const std::function<void()>& task);

@@ -20,8 +20,9 @@ class Runtime {
 
   void spawn(std::function<void()> task);
 
- private:
   struct Queue;
+
+ private:
   std::shared_ptr<Queue> queue_;
 };
 

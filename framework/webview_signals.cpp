@@ -1,0 +1,188 @@
+#include <atomic>
+#include <string>
+
+#include "framework/loop_state.h"
+#include "framework/window_signals.h"
+#include "platform/log/log.h"
+
+namespace sash::detail {
+namespace {
+
+WindowState& state_of(gpointer data) {
+  return *static_cast<WindowState*>(data);
+}
+
+std::optional<url::Url> parsed_uri(const char* uri) {
+  if (uri == nullptr) {
+    return std::nullopt;
+  }
+  auto parsed = url::parse(uri);
+  if (!parsed) {
+    return std::nullopt;
+  }
+  return std::move(*parsed);
+}
+
+const char* request_uri(WebKitNavigationAction* action) {
+  return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+}
+
+gboolean webview_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                               WebKitPolicyDecisionType type, gpointer data) {
+  WindowState& window = state_of(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !window.navigation_handler) {
+    return FALSE;
+  }
+  bool allow = false;  // a panicking handler allows nothing
+  guarded([&] {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    std::optional<url::Url> target = parsed_uri(request_uri(action));
+    allow = target && window.navigation_handler(*target);
+  });
+  if (allow) {
+    return FALSE;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+std::atomic<unsigned> opened_windows{1};
+
+// A window of the framework's defaults for a request the handler allowed.
+std::shared_ptr<WindowState> default_child_window(WindowState& opener, const url::Url& target) {
+  WindowConfig config{opener.app->handle(),
+                      opener.label + "-opened-" + std::to_string(opened_windows.fetch_add(1)),
+                      WebviewUrl::external(target)};
+  config.related_view = opener.handle().webview();
+  Result<Window> built = build_window(config);
+  if (!built) {
+    platform::log::error("sash", "new_window_failed: " + built.error().message);
+    return nullptr;
+  }
+  return built->state();
+}
+
+GtkWidget* webview_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  GtkWidget* result = nullptr;
+  guarded([&] {
+    WindowState& window = state_of(data);
+    std::optional<url::Url> target = parsed_uri(request_uri(action));
+    if (!target) {
+      return;
+    }
+    NewWindowFeatures features{std::nullopt, std::nullopt,
+                               WebviewRef(std::make_shared<WebviewHandle>(window.self))};
+    NewWindowResponse response = window.new_window_handler
+                                     ? window.new_window_handler(*target, features)
+                                     : NewWindowResponse::allow();
+    std::shared_ptr<WindowState> child;
+    switch (response.kind()) {
+      case NewWindowResponse::Kind::Deny:
+        return;
+      case NewWindowResponse::Kind::Create:
+        child = response.window();
+        break;
+      case NewWindowResponse::Kind::Allow:
+        child = default_child_window(window, *target);
+        break;
+    }
+    if (!child || child->destroyed || child->claimed_by_opener ||
+        child->opener.lock().get() != &window) {
+      // The engine can only hand its page to a view that shares the opener's
+      // process; anything else is refused.
+      platform::log::error("sash", "new_window_failed: the window for " +
+                                       std::string(target->href()) +
+                                       " was not built related to its opener");
+      return;
+    }
+    child->claimed_by_opener = true;
+    if (child->initial_load_source != 0) {
+      g_source_remove(child->initial_load_source);
+      child->initial_load_source = 0;
+    }
+    result = GTK_WIDGET(child->webview);
+  });
+  return result;
+}
+
+void webview_ready_to_show(WebKitWebView* view, gpointer data) {
+  guarded([view, data] {
+    WindowState& window = state_of(data);
+    if (window.destroyed || !window.claimed_by_opener) {
+      return;
+    }
+    // What the page asked for in its window features.
+    GdkRectangle geometry{};
+    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &geometry);
+    if (geometry.width > 0 && geometry.height > 0) {
+      gtk_window_resize(window.window, geometry.width, geometry.height);
+    }
+    if (geometry.x != 0 || geometry.y != 0) {
+      gtk_window_move(window.window, geometry.x, geometry.y);
+    }
+    if (window.visible) {
+      gtk_widget_show(GTK_WIDGET(window.window));
+    }
+  });
+}
+
+void webview_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) {
+    return;
+  }
+  guarded([view, event, data] {
+    WindowState& window = state_of(data);
+    if (!window.page_load_handler || window.destroyed) {
+      return;
+    }
+    std::optional<url::Url> page = parsed_uri(webkit_web_view_get_uri(view));
+    if (!page) {
+      return;
+    }
+    window.page_load_handler(
+        window.handle(), *page,
+        event == WEBKIT_LOAD_STARTED ? PageLoadEvent::Started : PageLoadEvent::Finished);
+  });
+}
+
+void webview_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                    gpointer data) {
+  guarded([view, data] {
+    if (state_of(data).destroyed) {
+      return;
+    }
+    webkit_web_view_reload(view);
+    platform::log::info("sash::webview", "webview reloaded");
+  });
+}
+
+gboolean webview_button_press_event(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
+    state_of(data).last_press = *event;
+  }
+  return FALSE;
+}
+
+gboolean webview_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer data) {
+  guarded([data] { emit_window_event(state_of(data), WindowEvent{WindowEvent::Kind::DragDrop}); });
+  return FALSE;  // the web view still receives the drop
+}
+
+}  // namespace
+
+void connect_webview_signals(WindowState& window, const WindowConfig& config) {
+  GObject* view = G_OBJECT(window.webview);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(webview_decide_policy), &window);
+  g_signal_connect(view, "create", G_CALLBACK(webview_create), &window);
+  g_signal_connect(view, "ready-to-show", G_CALLBACK(webview_ready_to_show), &window);
+  g_signal_connect(view, "load-changed", G_CALLBACK(webview_load_changed), &window);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(webview_web_process_terminated),
+                   &window);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(webview_button_press_event), &window);
+  if (config.drag_drop_handler) {
+    g_signal_connect(view, "drag-drop", G_CALLBACK(webview_drag_drop), &window);
+  }
+}
+
+}  // namespace sash::detail

@@ -4,6 +4,8 @@
 // 0x80 belongs to a non-ASCII code point and none of these ASCII classes.
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace url::internal {
@@ -22,8 +24,21 @@ class ByteSet {
   constexpr bool contains(char c) const noexcept { return members_[static_cast<unsigned char>(c)]; }
 
   // The first position at or after `from` that holds a member, or the size.
+  // Four bytes per step while none of them is a member.
   constexpr std::size_t find_in(std::string_view s, std::size_t from) const noexcept {
+    while (from + 4 <= s.size() && !(contains(s[from]) | contains(s[from + 1]) |
+                                     contains(s[from + 2]) | contains(s[from + 3]))) {
+      from += 4;
+    }
     while (from < s.size() && !contains(s[from])) {
+      ++from;
+    }
+    return from;
+  }
+
+  // The first position at or after `from` that holds a non-member, or the size.
+  constexpr std::size_t find_not_in(std::string_view s, std::size_t from) const noexcept {
+    while (from < s.size() && contains(s[from])) {
       ++from;
     }
     return from;
@@ -36,10 +51,14 @@ class ByteSet {
 // What ends an authority, a host or a path segment.
 inline constexpr ByteSet kDelimiters = ByteSet::of("/?#");
 inline constexpr ByteSet kSpecialDelimiters = ByteSet::of("/?#\\");
-// Where a host may end before its port: ":" or the "[" of an IPv6 address.
-inline constexpr ByteSet kHostEnd = ByteSet::of(":[");
-// Removed from the input before parsing.
-inline constexpr ByteSet kTabOrNewline = ByteSet::of("\t\n\r");
+inline constexpr ByteSet kSchemeCodePoints =
+    ByteSet::of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
+// The delimiters and the "@" that ends userinfo.
+inline constexpr ByteSet kAuthorityStops = ByteSet::of("/?#@");
+inline constexpr ByteSet kSpecialAuthorityStops = ByteSet::of("/?#\\@");
+// The delimiters, the ":" before a port and the "[" of an IPv6 address.
+inline constexpr ByteSet kHostStops = ByteSet::of("/?#:[");
+inline constexpr ByteSet kSpecialHostStops = ByteSet::of("/?#\\:[");
 
 constexpr bool is_ascii_digit(char c) noexcept {
   return c >= '0' && c <= '9';
@@ -78,6 +97,27 @@ constexpr bool is_c0_control_or_space(char c) noexcept {
 
 constexpr bool is_ascii_tab_or_newline(char c) noexcept {
   return c == '\t' || c == '\n' || c == '\r';
+}
+
+// Eight bytes at a time, since nearly every input has none: only a byte
+// below 0x0E can be a tab or newline.
+inline bool contains_ascii_tab_or_newline(std::string_view s) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, sizeof word);
+    if (((word - kOnes * 0x0E) & ~word & kHighBits) != 0) {
+      break;
+    }
+  }
+  for (; i < s.size(); ++i) {
+    if (is_ascii_tab_or_newline(s[i])) {
+      return true;
+    }
+  }
+  return false;
 }
 
 constexpr bool is_scheme_code_point(char c) noexcept {

@@ -53,6 +53,7 @@ enum DomainByte : std::uint8_t {
   kUpper = 1,      // lower-cased
   kNeedsIdna = 2,  // non-ASCII, or "%" to decode first
   kForbidden = 4,  // makes the domain invalid
+  kHyphen = 8,     // may belong to an "xn--" prefix
 };
 
 constexpr std::array<std::uint8_t, 256> kDomainBytes = [] {
@@ -65,6 +66,8 @@ constexpr std::array<std::uint8_t, 256> kDomainBytes = [] {
       table[b] = kUpper;
     } else if (is_forbidden_domain_code_point(c)) {
       table[b] = kForbidden;
+    } else if (c == '-') {
+      table[b] = kHyphen;
     }
   }
   return table;
@@ -101,7 +104,8 @@ std::expected<void, ParseError> append_domain_host(std::string_view input, std::
     }
   }
   bool forbidden = (seen & kForbidden) != 0;
-  if ((seen & kNeedsIdna) != 0 || has_punycode_label(std::string_view(out).substr(start))) {
+  if ((seen & kNeedsIdna) != 0 ||
+      ((seen & kHyphen) != 0 && has_punycode_label(std::string_view(out).substr(start)))) {
     out.resize(start);
     if (auto result = append_decoded_domain(input, out); !result) {
       return result;

@@ -107,6 +107,7 @@ class Parser {
   std::expected<void, ParseError> no_scheme(int c);
   void relative(int c);
   void relative_slash(int c);
+  std::expected<void, ParseError> special_authority_ignore_slashes();
   std::expected<void, ParseError> authority();
   std::expected<void, ParseError> host();
   std::expected<void, ParseError> port();
@@ -144,7 +145,7 @@ std::expected<Url, ParseError> Parser::run() {
       case State::kSpecialRelativeOrAuthority:
         if (c == '/' && remaining_after_current().starts_with('/')) {
           state_ = State::kSpecialAuthorityIgnoreSlashes;
-          ++pointer_;
+          result = special_authority_ignore_slashes();
         } else {
           state_ = State::kRelative;
           --pointer_;
@@ -165,18 +166,13 @@ std::expected<Url, ParseError> Parser::run() {
         relative_slash(c);
         break;
       case State::kSpecialAuthoritySlashes:
+        // With or without the expected "//", every slash that follows is
+        // skipped.
         state_ = State::kSpecialAuthorityIgnoreSlashes;
-        if (c == '/' && remaining_after_current().starts_with('/')) {
-          ++pointer_;
-        } else {
-          --pointer_;
-        }
+        result = special_authority_ignore_slashes();
         break;
       case State::kSpecialAuthorityIgnoreSlashes:
-        if (c != '/' && c != '\\') {
-          state_ = State::kAuthority;
-          --pointer_;
-        }
+        result = special_authority_ignore_slashes();
         break;
       case State::kAuthority:
         result = authority();
@@ -298,29 +294,25 @@ void Parser::finish() {
 
 std::expected<void, ParseError> Parser::scheme_start(int c) {
   if (c != kEof && is_ascii_alpha(static_cast<char>(c))) {
-    out_ += to_ascii_lower(static_cast<char>(c));
     state_ = State::kScheme;
-  } else {
-    state_ = State::kNoScheme;
-    --pointer_;
+    return scheme(c);
   }
+  state_ = State::kNoScheme;
+  --pointer_;
   return {};
 }
 
 std::expected<void, ParseError> Parser::scheme(int c) {
   if (c != kEof && is_scheme_code_point(static_cast<char>(c))) {
-    // The whole run at once; the next step sees what follows it.
-    std::size_t end = position();
-    while (end < input_.size() && is_scheme_code_point(input_[end])) {
-      ++end;
-    }
+    // The whole run at once, then on to what follows it.
+    const std::size_t end = kSchemeCodePoints.find_not_in(input_, position());
     const std::size_t lower_from = out_.size();
     out_.append(input_, position(), end - position());
     for (std::size_t i = lower_from; i < out_.size(); ++i) {
       out_[i] = to_ascii_lower(out_[i]);
     }
-    step_back_to(end);
-    return {};
+    move_to(end);
+    c = at(end);
   }
   if (c != ':') {
     // Not a scheme after all: start over as a relative reference.
@@ -336,7 +328,10 @@ std::expected<void, ParseError> Parser::scheme(int c) {
   } else if (special() && base_ != nullptr && base_->scheme_type_ == url_.scheme_type_) {
     state_ = State::kSpecialRelativeOrAuthority;
   } else if (special()) {
-    state_ = State::kSpecialAuthoritySlashes;
+    // Whether or not "//" follows, every slash after the scheme is skipped.
+    state_ = State::kSpecialAuthorityIgnoreSlashes;
+    ++pointer_;
+    return special_authority_ignore_slashes();
   } else if (remaining_after_current().starts_with('/')) {
     state_ = State::kPathOrAuthority;
     ++pointer_;
@@ -407,16 +402,30 @@ void Parser::relative_slash(int c) {
   }
 }
 
+std::expected<void, ParseError> Parser::special_authority_ignore_slashes() {
+  std::size_t end = position();
+  while (end < input_.size() && (input_[end] == '/' || input_[end] == '\\')) {
+    ++end;
+  }
+  move_to(end);
+  state_ = State::kAuthority;
+  return authority();
+}
+
 std::expected<void, ParseError> Parser::authority() {
   out_ += "//";
   url_.has_host_ = true;
   url_.username_start_ = here();
   const std::size_t start = position();
-  const std::size_t end = find_authority_end();
-  const std::string_view authority = input_.substr(start, end - start);
   // Everything before the last "@" is userinfo; earlier ones are encoded.
-  const std::size_t at_sign =
-      authority.find('@') == std::string_view::npos ? std::string_view::npos : authority.rfind('@');
+  const ByteSet& stops = special() ? kSpecialAuthorityStops : kAuthorityStops;
+  std::size_t end = start;
+  std::size_t at_sign = std::string_view::npos;
+  while ((end = stops.find_in(input_, end)) < input_.size() && input_[end] == '@') {
+    at_sign = end - start;
+    ++end;
+  }
+  const std::string_view authority = input_.substr(start, end - start);
   if (at_sign != std::string_view::npos) {
     const std::string_view userinfo = authority.substr(0, at_sign);
     const std::size_t colon = userinfo.find(':');
@@ -441,28 +450,33 @@ std::expected<void, ParseError> Parser::authority() {
   }
   url_.host_start_ = here();
   state_ = State::kHost;
-  --pointer_;
-  return {};
+  return host();
 }
 
 std::expected<void, ParseError> Parser::host() {
   const std::size_t start = position();
-  const std::size_t end = find_authority_end();
-  // A ":" inside brackets belongs to an IPv6 address, not to the port.
-  std::size_t host_end = kHostEnd.find_in(input_.substr(0, end), start);
-  bool inside_brackets = false;
-  for (std::size_t i = host_end; i < end; ++i) {
-    const char c = input_[i];
-    if (c == ':' && !inside_brackets) {
-      host_end = i;
-      break;
-    }
+  const std::size_t stop = (special() ? kSpecialHostStops : kHostStops).find_in(input_, start);
+  std::size_t host_end = stop;  // a ":" here starts the port
+  std::size_t end = stop;       // the end of the authority
+  if (at(stop) == '[') {
+    // A ":" inside brackets belongs to an IPv6 address, not to the port.
+    end = find_authority_end();
     host_end = end;
-    if (c == '[') {
-      inside_brackets = true;
-    } else if (c == ']') {
-      inside_brackets = false;
+    bool inside_brackets = false;
+    for (std::size_t i = stop; i < end; ++i) {
+      const char c = input_[i];
+      if (c == ':' && !inside_brackets) {
+        host_end = i;
+        break;
+      }
+      if (c == '[') {
+        inside_brackets = true;
+      } else if (c == ']') {
+        inside_brackets = false;
+      }
     }
+  } else if (at(stop) == ':') {
+    end = find_authority_end();
   }
   const std::string_view buffer = input_.substr(start, host_end - start);
   if (buffer.empty() && (host_end != end || special())) {
@@ -475,11 +489,12 @@ std::expected<void, ParseError> Parser::host() {
   url_.path_start_ = here();
   if (host_end != end) {
     state_ = State::kPort;
-    move_to(host_end);
-  } else {
-    state_ = State::kPathStart;
-    step_back_to(end);
+    move_to(host_end + 1);
+    return port();
   }
+  state_ = State::kPathStart;
+  move_to(end);
+  path_start(at(end));
   return {};
 }
 
@@ -509,7 +524,8 @@ std::expected<void, ParseError> Parser::port() {
   }
   url_.path_start_ = here();
   state_ = State::kPathStart;
-  step_back_to(end);
+  move_to(end);
+  path_start(at(end));
   return {};
 }
 
@@ -595,81 +611,101 @@ std::expected<void, ParseError> Parser::file_host() {
 
 void Parser::path_start(int c) {
   if (special()) {
-    state_ = State::kPath;
-    if (c != '/' && c != '\\') {
-      --pointer_;
+    if (c == '/' || c == '\\') {
+      ++pointer_;
     }
+    state_ = State::kPath;
+    path();
   } else if (c == '?') {
+    ++pointer_;
     begin_query();
     state_ = State::kQuery;
+    query();
   } else if (c == '#') {
+    ++pointer_;
     begin_fragment();
     state_ = State::kFragment;
+    fragment();
   } else if (c != kEof) {
-    state_ = State::kPath;
-    if (c != '/') {
-      --pointer_;
+    if (c == '/') {
+      ++pointer_;
     }
+    state_ = State::kPath;
+    path();
   }
 }
 
+// Runs through every segment, then on into the query or fragment.
 void Parser::path() {
-  const std::size_t segment_start = out_.size();
-  out_ += '/';
-  const std::size_t start = position();
-  const std::size_t end = find_authority_end();
-  append_percent_encoded(input_.substr(start, end - start), kPathSet, out_);
-  const int c = at(end);
-  move_to(end);
-  const bool slash = c == '/' || (c == '\\' && special());
-  const std::string_view segment = std::string_view(out_).substr(segment_start + 1);
-  if (is_double_dot_segment(segment)) {
-    out_.resize(segment_start);
-    shorten_path();
-    if (!slash) {
-      out_ += '/';
+  while (true) {
+    const std::size_t segment_start = out_.size();
+    out_ += '/';
+    const std::size_t end = append_percent_encoded_until(
+        input_, position(), special() ? kSpecialPathScan : kPathScan, out_);
+    const int c = at(end);
+    const bool slash = c == '/' || (c == '\\' && special());
+    const std::string_view segment = std::string_view(out_).substr(segment_start + 1);
+    if (is_double_dot_segment(segment)) {
+      out_.resize(segment_start);
+      shorten_path();
+      if (!slash) {
+        out_ += '/';
+      }
+    } else if (is_single_dot_segment(segment)) {
+      out_.resize(segment_start);
+      if (!slash) {
+        out_ += '/';
+      }
+    } else if (is_file() && segment_start == url_.path_start_ && is_windows_drive_letter(segment)) {
+      out_[segment_start + 2] = ':';
     }
-  } else if (is_single_dot_segment(segment)) {
-    out_.resize(segment_start);
-    if (!slash) {
-      out_ += '/';
+    if (slash) {
+      move_to(end + 1);
+      continue;
     }
-  } else if (is_file() && segment_start == url_.path_start_ && is_windows_drive_letter(segment)) {
-    out_[segment_start + 2] = ':';
-  }
-  if (c == '?') {
-    begin_query();
-    state_ = State::kQuery;
-  } else if (c == '#') {
-    begin_fragment();
-    state_ = State::kFragment;
+    if (c == '?') {
+      move_to(end + 1);
+      begin_query();
+      state_ = State::kQuery;
+      query();
+    } else if (c == '#') {
+      move_to(end + 1);
+      begin_fragment();
+      state_ = State::kFragment;
+      fragment();
+    } else {
+      move_to(end);
+    }
+    return;
   }
 }
 
 void Parser::opaque_path() {
-  const std::size_t start = position();
-  const std::size_t end = std::min(input_.find_first_of("?#", start), input_.size());
-  append_percent_encoded(input_.substr(start, end - start), kC0ControlSet, out_);
+  const std::size_t end = append_percent_encoded_until(input_, position(), kOpaquePathScan, out_);
   const int c = at(end);
   move_to(end);
   if (c == '?') {
+    ++pointer_;
     begin_query();
     state_ = State::kQuery;
+    query();
   } else if (c == '#') {
+    ++pointer_;
     begin_fragment();
     state_ = State::kFragment;
+    fragment();
   }
 }
 
 void Parser::query() {
-  const std::size_t start = position();
-  const std::size_t end = std::min(input_.find('#', start), input_.size());
-  append_percent_encoded(input_.substr(start, end - start),
-                         special() ? kSpecialQuerySet : kQuerySet, out_);
+  const std::size_t end = append_percent_encoded_until(
+      input_, position(), special() ? kSpecialQueryScan : kQueryScan, out_);
   move_to(end);
   if (end < input_.size()) {
+    ++pointer_;
     begin_fragment();
     state_ = State::kFragment;
+    fragment();
   }
 }
 
@@ -702,7 +738,7 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   if (std::uint64_t{input.size()} * 3 + base_size + 64 > UINT32_MAX) {
     return std::unexpected(ParseError::kInputTooLong);
   }
-  if (internal::kTabOrNewline.find_in(input, 0) != input.size()) {
+  if (internal::contains_ascii_tab_or_newline(input)) {
     std::string cleaned(input);
     std::erase_if(cleaned, internal::is_ascii_tab_or_newline);
     return internal::Parser(cleaned, base).run();

@@ -61,4 +61,63 @@ inline void append_percent_encoded(std::string_view input, const EncodeSet& set,
   out.append(input.data() + run_start, input.size() - run_start);
 }
 
+// An encode set together with the bytes that end the run being encoded, so
+// that finding the end and encoding take one pass.
+class EncodeScan {
+ public:
+  enum Kind : unsigned char { kCopy, kEncode, kStop };
+
+  static constexpr EncodeScan of(const EncodeSet& set, std::string_view stops) noexcept {
+    EncodeScan scan;
+    for (unsigned b = 0; b < 256; ++b) {
+      scan.kinds_[b] = set.contains(static_cast<char>(b)) ? kEncode : kCopy;
+    }
+    for (const char c : stops) {
+      scan.kinds_[static_cast<unsigned char>(c)] = kStop;
+    }
+    return scan;
+  }
+
+  constexpr Kind kind(char c) const noexcept { return kinds_[static_cast<unsigned char>(c)]; }
+
+ private:
+  std::array<Kind, 256> kinds_{};
+};
+
+inline constexpr EncodeScan kPathScan = EncodeScan::of(kPathSet, "/?#");
+inline constexpr EncodeScan kSpecialPathScan = EncodeScan::of(kPathSet, "/?#\\");
+inline constexpr EncodeScan kOpaquePathScan = EncodeScan::of(kC0ControlSet, "?#");
+inline constexpr EncodeScan kQueryScan = EncodeScan::of(kQuerySet, "#");
+inline constexpr EncodeScan kSpecialQueryScan = EncodeScan::of(kSpecialQuerySet, "#");
+
+// Appends `input` from `from` up to its first stop byte, encoded, and returns
+// the position of that stop (or the size).
+inline std::size_t append_percent_encoded_until(std::string_view input, std::size_t from,
+                                                const EncodeScan& scan, std::string& out) {
+  std::size_t run_start = from;
+  std::size_t i = from;
+  for (; i < input.size(); ++i) {
+    // Four bytes per step while all of them are copied as they are.
+    while (i + 4 <= input.size() && (scan.kind(input[i]) | scan.kind(input[i + 1]) |
+                                     scan.kind(input[i + 2]) | scan.kind(input[i + 3])) == 0) {
+      i += 4;
+    }
+    if (i == input.size()) {
+      break;
+    }
+    const EncodeScan::Kind kind = scan.kind(input[i]);
+    if (kind == EncodeScan::kCopy) {
+      continue;
+    }
+    if (kind == EncodeScan::kStop) {
+      break;
+    }
+    out.append(input.data() + run_start, i - run_start);
+    append_percent_encoded_byte(static_cast<unsigned char>(input[i]), out);
+    run_start = i + 1;
+  }
+  out.append(input.data() + run_start, i - run_start);
+  return i;
+}
+
 }  // namespace url::internal

@@ -11,25 +11,22 @@ namespace url::internal {
 enum class SchemeType : std::uint8_t { kNotSpecial, kHttp, kHttps, kWs, kWss, kFtp, kFile };
 
 constexpr SchemeType scheme_type(std::string_view scheme) noexcept {
-  if (scheme == "http") {
-    return SchemeType::kHttp;
+  switch (scheme.size()) {
+    case 2:
+      return scheme == "ws" ? SchemeType::kWs : SchemeType::kNotSpecial;
+    case 3:
+      return scheme == "wss"   ? SchemeType::kWss
+             : scheme == "ftp" ? SchemeType::kFtp
+                               : SchemeType::kNotSpecial;
+    case 4:
+      return scheme == "http"   ? SchemeType::kHttp
+             : scheme == "file" ? SchemeType::kFile
+                                : SchemeType::kNotSpecial;
+    case 5:
+      return scheme == "https" ? SchemeType::kHttps : SchemeType::kNotSpecial;
+    default:
+      return SchemeType::kNotSpecial;
   }
-  if (scheme == "https") {
-    return SchemeType::kHttps;
-  }
-  if (scheme == "ws") {
-    return SchemeType::kWs;
-  }
-  if (scheme == "wss") {
-    return SchemeType::kWss;
-  }
-  if (scheme == "ftp") {
-    return SchemeType::kFtp;
-  }
-  if (scheme == "file") {
-    return SchemeType::kFile;
-  }
-  return SchemeType::kNotSpecial;
 }
 
 constexpr bool is_special(SchemeType type) noexcept {

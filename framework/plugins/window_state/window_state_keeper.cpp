@@ -12,6 +12,25 @@ constexpr guint kSaveDelayMs = 500;
 }  // namespace
 
 struct WindowStateKeeper::Tracked {
+  Tracked(WindowStateKeeper* keeper, std::string label, std::string key, GtkWindow* window,
+          bool can_position)
+      : keeper(keeper),
+        label(std::move(label)),
+        key(std::move(key)),
+        window(window),
+        normal_size(window_size(window)),
+        normal_position(window_position(window)),
+        can_position(can_position) {
+    configure_handler =
+        g_signal_connect(window, "configure-event", G_CALLBACK(window_configured), this);
+    state_handler =
+        g_signal_connect(window, "window-state-event", G_CALLBACK(window_state_changed), this);
+    delete_handler = g_signal_connect(window, "delete-event", G_CALLBACK(window_delete), this);
+    destroy_handler = g_signal_connect(window, "destroy", G_CALLBACK(window_destroyed), this);
+  }
+  Tracked(const Tracked&) = delete;
+  Tracked& operator=(const Tracked&) = delete;
+
   WindowStateKeeper* keeper;
   std::string label;
   std::string key;
@@ -103,19 +122,8 @@ void WindowStateKeeper::track(std::string_view label, GtkWindow* window) {
       apply_plan(window, plan_restore(saved->second, options_.kinds, screen));
     }
   }
-  auto tracked =
-      std::make_unique<Tracked>(Tracked{this, std::string(label), *key, window, window_size(window),
-                                        window_position(window), screen.can_position});
-  Tracked* raw = tracked.get();
-  raw->configure_handler =
-      g_signal_connect(window, "configure-event", G_CALLBACK(Tracked::window_configured), raw);
-  raw->state_handler = g_signal_connect(window, "window-state-event",
-                                        G_CALLBACK(Tracked::window_state_changed), raw);
-  raw->delete_handler =
-      g_signal_connect(window, "delete-event", G_CALLBACK(Tracked::window_delete), raw);
-  raw->destroy_handler =
-      g_signal_connect(window, "destroy", G_CALLBACK(Tracked::window_destroyed), raw);
-  tracked_.emplace(std::string(label), std::move(tracked));
+  tracked_.emplace(std::string(label), std::make_unique<Tracked>(this, std::string(label), *key,
+                                                                 window, screen.can_position));
 }
 
 void WindowStateKeeper::record(Tracked& tracked) {

@@ -24,7 +24,7 @@ struct ScenarioRun {
 };
 
 // Runs one scenario of plugin_app_scenarios in a process of its own, with this
-// process's temporary home.
+// process's temporary home. A GLib critical in the scenario fails the test.
 ScenarioRun run_scenario(const char* scenario) {
   TemporaryHome::process();
   const char* argv[] = {SASH_PLUGIN_APP_SCENARIOS, scenario, nullptr};
@@ -46,6 +46,7 @@ ScenarioRun run_scenario(const char* scenario) {
   }
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   run.errors = err ? err.get() : "";
+  EXPECT_EQ(run.errors.find("-CRITICAL **"), std::string::npos) << run.errors;
   // The scenario's last line is what it observed; WebKit may print before it.
   std::string text = out ? out.get() : "";
   while (!text.empty() && text.back() == '\n') {

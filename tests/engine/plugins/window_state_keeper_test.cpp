@@ -52,6 +52,8 @@ class WindowStateKeeperTest : public ::testing::Test {
     (void)platform::log::set_logger(warnings());
     platform::log::set_max_level(platform::log::LevelFilter::Warn);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    // A misuse of GTK or GLib fails the test instead of scrolling by.
+    g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL));
   }
 
   void SetUp() override {

@@ -1,5 +1,6 @@
 #include "framework/plugins/window_state/window_state_keeper.h"
 
+#include "framework/loop_state.h"
 #include "framework/plugins/window_state/gtk_geometry.h"
 #include "platform/log/log.h"
 
@@ -61,26 +62,27 @@ struct WindowStateKeeper::Tracked {
     save_timeout = g_timeout_add(kSaveDelayMs, save_timeout_elapsed, this);
   }
 
+  // The GTK callbacks below keep a panic from unwinding into C.
   static gboolean save_timeout_elapsed(gpointer data) {
     auto* tracked = static_cast<Tracked*>(data);
     tracked->save_timeout = 0;
-    tracked->keeper->save_window(tracked->label);
+    detail::guarded([tracked] { tracked->keeper->save_window(tracked->label); });
     return G_SOURCE_REMOVE;
   }
 
   static gboolean window_configured(GtkWidget*, GdkEvent*, gpointer data) {
-    static_cast<Tracked*>(data)->schedule_save();
+    detail::guarded([data] { static_cast<Tracked*>(data)->schedule_save(); });
     return FALSE;
   }
 
   static gboolean window_state_changed(GtkWidget*, GdkEvent*, gpointer data) {
-    static_cast<Tracked*>(data)->schedule_save();
+    detail::guarded([data] { static_cast<Tracked*>(data)->schedule_save(); });
     return FALSE;
   }
 
   static gboolean window_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* tracked = static_cast<Tracked*>(data);
-    tracked->keeper->save_window(tracked->label);
+    detail::guarded([tracked] { tracked->keeper->save_window(tracked->label); });
     return FALSE;
   }
 
@@ -88,12 +90,14 @@ struct WindowStateKeeper::Tracked {
   // longer be read; what was recorded last is saved.
   static void window_destroyed(GtkWidget*, gpointer data) {
     auto* tracked = static_cast<Tracked*>(data);
-    WindowStateKeeper* keeper = tracked->keeper;
-    const bool change_pending = tracked->save_timeout != 0;
-    keeper->untrack(*tracked);
-    if (change_pending) {
-      keeper->writer_->submit(keeper->windows_);
-    }
+    detail::guarded([tracked] {
+      WindowStateKeeper* keeper = tracked->keeper;
+      const bool change_pending = tracked->save_timeout != 0;
+      keeper->untrack(*tracked);
+      if (change_pending) {
+        keeper->writer_->submit(keeper->windows_);
+      }
+    });
   }
 };
 

@@ -38,12 +38,6 @@ class WindowStatePlugin : public Plugin {
     }
   }
 
-  void on_window_event(Window& window, const WindowEvent& event) override {
-    if (keeper_ && event.kind == WindowEvent::Kind::CloseRequested) {
-      keeper_->save_window(window.label());
-    }
-  }
-
   void on_run_event(App&, const RunEvent& event) override {
     if (keeper_ && event.kind == RunEvent::Kind::Exit) {
       keeper_->save_all_now();

@@ -1,7 +1,8 @@
 #pragma once
 
 // The run-time access authority: manifests plus the resolved table, checked
-// for every page command. Thread-safe: every operation takes the lock.
+// for every page command. Thread-safe: the table is read and changed under
+// its lock; the manifests and the flag never change.
 
 #include <mutex>
 #include <string_view>

@@ -47,6 +47,13 @@ bool has_punycode_label(std::string_view domain) noexcept {
   return false;
 }
 
+// Numbers end in a digit, a hex digit or the "x" of "0x"; most domains do not.
+bool may_end_in_a_number(std::string_view ascii) noexcept {
+  const char last =
+      ascii.size() > 1 && ascii.back() == '.' ? ascii[ascii.size() - 2] : ascii.back();
+  return is_ascii_hex_digit(last) || last == 'x';
+}
+
 // What one byte of a domain asks for on the ASCII fast path.
 enum DomainByte : std::uint8_t {
   kPlain = 0,
@@ -96,12 +103,11 @@ std::expected<void, ParseError> append_domain_host(std::string_view input, std::
   // Fast path: an ASCII domain without escapes only needs lower-casing.
   out += input;
   std::uint8_t seen = kPlain;
-  for (std::size_t i = start; i < out.size(); ++i) {
-    const std::uint8_t kind = kDomainBytes[static_cast<unsigned char>(out[i])];
+  char* const domain = out.data() + start;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const std::uint8_t kind = kDomainBytes[static_cast<unsigned char>(domain[i])];
     seen |= kind;
-    if (kind == kUpper) {
-      out[i] = static_cast<char>(out[i] + ('a' - 'A'));
-    }
+    domain[i] = static_cast<char>(domain[i] + ((kind & kUpper) << 5));
   }
   bool forbidden = (seen & kForbidden) != 0;
   if ((seen & kNeedsIdna) != 0 ||
@@ -117,7 +123,7 @@ std::expected<void, ParseError> append_domain_host(std::string_view input, std::
   if (ascii.empty() || forbidden) {
     return std::unexpected(ParseError::kInvalidHost);
   }
-  if (ends_in_a_number(ascii)) {
+  if (may_end_in_a_number(ascii) && ends_in_a_number(ascii)) {
     const auto address = parse_ipv4(ascii);
     if (!address) {
       return std::unexpected(address.error());

@@ -92,6 +92,7 @@ void Url::clear_query() {
   const std::size_t end = fragment_start_ != kNone ? fragment_start_ : href_.size();
   query_start_ = kNone;
   erase(start, static_cast<std::uint32_t>(end - start));
+  strip_trailing_spaces_from_opaque_path();
 }
 
 void Url::clear_fragment() {
@@ -100,6 +101,17 @@ void Url::clear_fragment() {
   }
   href_.resize(fragment_start_);
   fragment_start_ = kNone;
+  strip_trailing_spaces_from_opaque_path();
+}
+
+void Url::strip_trailing_spaces_from_opaque_path() {
+  // Spaces at the end of the href would be trimmed away when it is parsed.
+  if (!opaque_path_ || query_start_ != kNone || fragment_start_ != kNone) {
+    return;
+  }
+  while (href_.size() > path_start_ && href_.back() == ' ') {
+    href_.pop_back();
+  }
 }
 
 Origin Url::origin() const {

@@ -110,6 +110,7 @@ class Url {
   std::size_t path_end() const noexcept;
   // Removes `count` bytes at `from` and moves the offsets behind them.
   void erase(std::uint32_t from, std::uint32_t count);
+  void strip_trailing_spaces_from_opaque_path();
 
   // scheme ":" ["//" [username [":" password] "@"] host [":" port]] ["/."] path
   // ["?" query] ["#" fragment]

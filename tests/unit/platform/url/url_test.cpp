@@ -85,6 +85,17 @@ TEST(UrlEdit, EachClearTouchesOnlyItsComponent) {
   expect_consistent(only_fragment);
 }
 
+TEST(UrlEdit, OpaquePathLosesTrailingSpacesOnlyOnceNothingFollows) {
+  url::Url parsed = parse_ok("note:to do ?q#f");
+  EXPECT_EQ(parsed.path(), "to do ");
+  parsed.clear_query();
+  EXPECT_EQ(parsed.href(), "note:to do #f");
+  parsed.clear_fragment();
+  EXPECT_EQ(parsed.href(), "note:to do");
+  EXPECT_EQ(parsed.path(), "to do");
+  expect_consistent(parsed);
+}
+
 TEST(UrlParse, StartPageUrlHasAHostAndAHierarchicalPath) {
   const url::Url start = parse_ok("corvane-start://localhost/?to=https%3A%2F%2Fapp.corvane.com%2F");
   EXPECT_FALSE(start.is_special());

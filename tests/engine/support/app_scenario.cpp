@@ -105,18 +105,29 @@ std::string isolate_home() {
   return home;
 }
 
-AppContext test_context(std::string_view frontend_url,
-                        const std::vector<std::string>& app_commands) {
-  ManifestMap manifests = core_manifests();
-  PermissionManifest app_manifest;
-  for (const std::string& command : app_commands) {
+namespace {
+
+PermissionManifest manifest_of(const std::vector<std::string>& commands) {
+  PermissionManifest manifest;
+  for (const std::string& command : commands) {
     const std::string name = permission_name(command);
-    app_manifest.permissions.emplace("allow-" + name,
-                                     CommandPermission{"allow-" + name, {command}, {}, {}, {}});
-    app_manifest.permissions.emplace("deny-" + name,
-                                     CommandPermission{"deny-" + name, {}, {command}, {}, {}});
+    manifest.permissions.emplace("allow-" + name,
+                                 CommandPermission{"allow-" + name, {command}, {}, {}, {}});
+    manifest.permissions.emplace("deny-" + name,
+                                 CommandPermission{"deny-" + name, {}, {command}, {}, {}});
   }
-  manifests.emplace("__app-acl__", std::move(app_manifest));
+  return manifest;
+}
+
+}  // namespace
+
+AppContext test_context(std::string_view frontend_url, const std::vector<std::string>& app_commands,
+                        const std::map<std::string, std::vector<std::string>>& plugin_commands) {
+  ManifestMap manifests = core_manifests();
+  manifests.emplace("__app-acl__", manifest_of(app_commands));
+  for (const auto& [plugin, commands] : plugin_commands) {
+    manifests.emplace(plugin, manifest_of(commands));
+  }
   auto frontend = url::parse(frontend_url);
   if (!frontend) {
     std::fprintf(stderr, "test_context: the frontend URL does not parse\n");
@@ -155,6 +166,18 @@ void run_scenario(AppBuilder builder, AppContext context, std::function<void(Sce
       end_with(1);
     }
   });
+}
+
+void build_and_wait(Scenario& scenario, WindowBuilder builder, std::function<void(Window)> loaded) {
+  auto pending = std::make_shared<std::function<void(Window)>>(std::move(loaded));
+  builder.on_page_load([pending](const Window& window, const url::Url&, PageLoadEvent event) {
+    if (event == PageLoadEvent::Finished && *pending) {
+      auto run = std::exchange(*pending, nullptr);
+      run(window);
+    }
+  });
+  Result<Window> built = builder.build();
+  scenario.check(built.has_value(), built ? "" : "window build failed: " + built.error().message);
 }
 
 namespace {

@@ -15,10 +15,12 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/access/app_context.h"
 #include "framework/app.h"
@@ -57,10 +59,16 @@ struct ScenarioOptions {
 std::string isolate_home();
 
 // An application context for tests: the frontend URL, the framework's core
-// manifests plus `app_commands` as the app's own manifest "__app-acl__"
-// (permissions "allow-<command>" with "_" written "-"), no grants.
+// manifests plus `app_commands` as the app's own manifest "__app-acl__" and
+// `plugin_commands` as one manifest per plugin name (permissions
+// "allow-<command>" and "deny-<command>", "_" written "-"), no grants.
 AppContext test_context(std::string_view frontend_url,
-                        const std::vector<std::string>& app_commands = {});
+                        const std::vector<std::string>& app_commands = {},
+                        const std::map<std::string, std::vector<std::string>>& plugin_commands = {});
+
+// Builds the window with a page-load handler (replacing the builder's) that
+// runs `loaded` after the first finished load. A build error fails the run.
+void build_and_wait(Scenario& scenario, WindowBuilder builder, std::function<void(Window)> loaded);
 
 // Builds the app (with `on_run_event` seeing every run event, if given) and
 // runs it; `start` runs in the setup callback.

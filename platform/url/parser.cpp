@@ -2,10 +2,12 @@
 // so that the finished href is the only buffer it allocates.
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/url/checkers.h"
 #include "platform/url/host.h"
@@ -39,6 +41,12 @@ enum class State {
   kOpaquePath,                     // path of a URL without a host
   kQuery,                          // after "?"
   kFragment,                       // after "#"
+};
+
+// Prefixes that lead straight to the authority, whatever the base.
+constexpr std::pair<std::string_view, SchemeType> kCommonPrefixes[] = {
+    {"https://", SchemeType::kHttps},
+    {"http://", SchemeType::kHttp},
 };
 
 class Parser {
@@ -293,6 +301,17 @@ void Parser::finish() {
 }
 
 std::expected<void, ParseError> Parser::scheme_start(int c) {
+  // Most URLs start like this; the states would reach the same place.
+  for (const auto& [prefix, type] : kCommonPrefixes) {
+    if (input_.starts_with(prefix)) {
+      out_.assign(prefix.substr(0, prefix.size() - 3));
+      url_.scheme_type_ = type;
+      set_scheme_end();
+      move_to(prefix.size());
+      state_ = State::kSpecialAuthorityIgnoreSlashes;
+      return special_authority_ignore_slashes();
+    }
+  }
   if (c != kEof && is_ascii_alpha(static_cast<char>(c))) {
     state_ = State::kScheme;
     return scheme(c);
@@ -518,8 +537,9 @@ std::expected<void, ParseError> Parser::port() {
     if (default_port(url_.scheme_type_) != value) {
       url_.port_ = static_cast<std::uint16_t>(value);
       char digits[8];
-      const int length = std::snprintf(digits, sizeof digits, ":%u", value);
-      out_.append(digits, static_cast<std::size_t>(length));
+      char* digits_end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+      out_ += ':';
+      out_.append(std::begin(digits), digits_end);
     }
   }
   url_.path_start_ = here();

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/app.h"
+#include "framework/native.h"
+#include "framework/plugin.h"
+#include "platform/log/log.h"
+#include "tests/engine/support/app_scenario.h"
+#include "tests/engine/support/test_server.h"
+
+namespace sash::test {
+namespace {
+
+url::Url parsed(const std::string& text) {
+  return *url::parse(text);
+}
+
+std::string text_of(const Result<nlohmann::json>& result) {
+  return result ? result->dump() : "error: " + result.error().message;
+}
+
+// Navigations pass the handler first; false cancels them. Page loads report
+// started and finished with the page's URL.
+SASH_SCENARIO(Windows, NavigationHandlerCancelsAndPageLoadsAreReported) {
+  static TestServer server;
+  server.page("/", "<!doctype html><title>home</title>");
+  server.page("/blocked", "<!doctype html><title>blocked</title>");
+  server.page("/next", "<!doctype html><title>next</title>");
+  run_scenario(AppBuilder(), test_context(server.url("/")), [](Scenario& scenario) {
+    static std::vector<std::string> asked;
+    static std::vector<std::string> loads;
+    WindowBuilder builder(scenario.app(), "main", WebviewUrl::external(parsed(server.url("/"))));
+    builder.on_navigation([](const url::Url& target) {
+      asked.emplace_back(target.path());
+      return target.path() != "/blocked";
+    });
+    builder.on_page_load([](const Window&, const url::Url& page, PageLoadEvent event) {
+      loads.push_back((event == PageLoadEvent::Started ? "started " : "finished ") +
+                      std::string(page.path()));
+    });
+    Result<Window> window = builder.build();
+    scenario.check(window.has_value(), "built");
+    scenario.when([] { return loads.size() == 2; },
+                  [&scenario, window = *window] {
+                    (void)window.eval("location.href = '/blocked';");
+                    scenario.after(std::chrono::milliseconds(300), [&scenario, window] {
+                      (void)window.navigate(parsed(server.url("/next")));
+                      scenario.when(
+                          [] { return loads.size() == 4; },
+                          [&scenario] {
+                            const std::vector<std::string> want_loads = {
+                                "started /", "finished /", "started /next", "finished /next"};
+                            scenario.check(loads == want_loads, "page loads");
+                            const std::vector<std::string> want_asked = {"/", "/blocked", "/next"};
+                            scenario.check(asked == want_asked, "navigations asked");
+                            for (const std::string& path : server.requests()) {
+                              scenario.check(path != "/blocked",
+                                             "the cancelled page was not fetched");
+                            }
+                            scenario.pass();
+                          });
+                    });
+                  });
+  });
+}
+
+// A page's window.open: create hands the engine a hidden related web view of
+// our own; deny gives the page no window.
+SASH_SCENARIO(Windows, NewWindowRequestsCreateOrDeny) {
+  static TestServer server;
+  server.page("/", "<!doctype html><title>opener</title>");
+  run_scenario(AppBuilder(), test_context(server.url("/")), [](Scenario& scenario) {
+    static std::vector<std::string> requested;
+    WindowBuilder builder(scenario.app(), "main", WebviewUrl::external(parsed(server.url("/"))));
+    App app = scenario.app();
+    builder.on_new_window([app](const url::Url& target, const NewWindowFeatures& features) {
+      requested.emplace_back(target.href());
+      if (target.href() != "about:blank") {
+        return NewWindowResponse::deny();
+      }
+      WindowBuilder popup(app, "popup", WebviewUrl::external(target));
+      popup.related_view(features.opener).visible(false).focused(false).skip_taskbar(true);
+      Result<Window> built = popup.build();
+      return built ? NewWindowResponse::create(*built) : NewWindowResponse::deny();
+    });
+    build_and_wait(scenario, builder, [&scenario](Window window) {
+      evaluate(
+          window,
+          "const popup = window.open('about:blank'); popup.document.title = 'written by opener';"
+          "const denied = window.open('http://127.0.0.1:9/elsewhere');"
+          "return {popup: popup !== null, denied: denied === null};",
+          [&scenario](Result<nlohmann::json> result) {
+            scenario.check(result && *result == nlohmann::json{{"popup", true}, {"denied", true}},
+                           "window.open answers: " + text_of(result));
+            std::optional<Window> popup = scenario.app().window("popup");
+            scenario.check(popup.has_value(), "the popup is one of the app's windows");
+            GtkWindow* native = native_window(*popup);
+            scenario.check(!gtk_widget_get_visible(GTK_WIDGET(native)), "the popup stays hidden");
+            scenario.check(gtk_window_get_skip_taskbar_hint(native), "not in the taskbar");
+            evaluate(*popup, "return document.title;", [&scenario](Result<nlohmann::json> title) {
+              scenario.check(title && *title == "written by opener",
+                             "the opener reaches the popup's page: " + text_of(title));
+              const std::vector<std::string> want = {"about:blank", "http://127.0.0.1:9/elsewhere"};
+              scenario.check(requested == want, "new-window requests");
+              scenario.pass();
+            });
+          });
+    });
+  });
+}
+
+// Main-frame scripts run before the page's own and never in frames; the
+// others run in every frame.
+SASH_SCENARIO(Windows, InitializationScriptsRespectFrames) {
+  static TestServer server;
+  server.page("/",
+              "<!doctype html><script>window.seenAtStart = window.mainOnly === true;</script>"
+              "<iframe src='/frame'></iframe>");
+  server.page("/frame", "<!doctype html><p>frame</p>");
+  run_scenario(AppBuilder(), test_context(server.url("/")), [](Scenario& scenario) {
+    WindowBuilder builder(scenario.app(), "main", WebviewUrl::external(parsed(server.url("/"))));
+    builder.initialization_script_for_main_only("window.mainOnly = true;");
+    builder.initialization_script("window.everywhere = true;");
+    build_and_wait(scenario, builder, [&scenario](Window window) {
+      evaluate(window,
+               "const frame = frames[0];"
+               "return {start: window.seenAtStart, top: window.mainOnly === true,"
+               "        frameMain: frame.mainOnly === true, frameAll: frame.everywhere === true};",
+               [&scenario](Result<nlohmann::json> result) {
+                 const nlohmann::json want = {
+                     {"start", true}, {"top", true}, {"frameMain", false}, {"frameAll", true}};
+                 scenario.check(result && *result == want, "scripts: " + text_of(result));
+                 scenario.pass();
+               });
+    });
+  });
+}
+
+// Every window operation from a worker thread, marshalled to the main loop.
+SASH_SCENARIO(Windows, OperationsFromAWorkerThread) {
+  static TestServer server;
+  server.page("/", "<!doctype html><title>one</title>");
+  server.page("/two", "<!doctype html><title>two</title>");
+  run_scenario(AppBuilder(), test_context(server.url("/")), [](Scenario& scenario) {
+    static std::atomic<int> loads{0};
+    scenario.app().spawn([&scenario] {
+      WindowBuilder builder(scenario.app(), "worker-built",
+                            WebviewUrl::external(parsed(server.url("/"))));
+      builder.title("from a worker").inner_size(640, 480).devtools(true);
+      builder.on_page_load([](const Window&, const url::Url&, PageLoadEvent event) {
+        if (event == PageLoadEvent::Finished) {
+          loads.fetch_add(1);
+        }
+      });
+      Result<Window> window = builder.build();
+      scenario.check(window.has_value(), "built from a worker");
+      scenario.check(!builder.build().has_value(), "a second window with the label is refused");
+      while (loads.load() < 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      Result<url::Url> first = window->url();
+      scenario.check(first && first->href() == server.url("/"), "url from a worker");
+      scenario.check(window->eval("document.title = 'changed';").has_value(), "eval");
+      scenario.check(window->navigate(parsed(server.url("/two"))).has_value(), "navigate");
+      while (loads.load() < 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      Result<url::Url> second = window->url();
+      scenario.check(second && second->href() == server.url("/two"), "url after navigate");
+      scenario.check(window->is_focused().has_value(), "focus query answers");
+      scenario.check(window->open_devtools().has_value(), "devtools open");
+      scenario.check(window->is_devtools_open().value_or(false), "devtools are open");
+      scenario.check(window->close_devtools().has_value(), "devtools close");
+      scenario.check(!window->is_devtools_open().value_or(true), "devtools are closed");
+      scenario.check(window->show().has_value() && window->set_focus().has_value(), "show, focus");
+      scenario.check(scenario.app().windows().contains("worker-built"), "listed by label");
+      scenario.check(window->destroy().has_value(), "destroy");
+      scenario.check(!scenario.app().window("worker-built").has_value(), "gone from the list");
+      scenario.check(!window->url().has_value() && !window->eval("1").has_value(),
+                     "operations on a destroyed window fail");
+      scenario.pass();
+    });
+  });
+}
+
+TEST(Windows, DevtoolsCanOnlyOpenWhereEnabled) {
+  EXPECT_EXIT(
+      {
+        run_scenario(AppBuilder(), test_context("http://127.0.0.1:9/"), [](Scenario& scenario) {
+          Result<Window> window =
+              WindowBuilder(scenario.app(), "main", WebviewUrl::external(parsed("about:blank")))
+                  .build();
+          scenario.check(window && !window->open_devtools().has_value(), "refused");
+          scenario.pass();
+        });
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Closing the last window ends the loop: close requested, destroyed, exit
+// requested, exit; the process ends with status 0 without any pass().
+class EventLog : public Plugin {
+ public:
+  std::string name() const override { return "event-log"; }
+  void on_window_created(Window& window) override {
+    events.push_back(
+        "created " + window.label() +
+        (gtk_widget_get_visible(GTK_WIDGET(native_window(window))) ? " shown" : " unshown"));
+  }
+  void on_window_event(Window& window, const WindowEvent& event) override {
+    if (event.kind == WindowEvent::Kind::CloseRequested) {
+      events.push_back("close-requested " + window.label());
+    }
+    if (event.kind == WindowEvent::Kind::Destroyed) {
+      events.push_back("destroyed " + window.label());
+    }
+  }
+  void on_run_event(App& app, const RunEvent& event) override {
+    if (event.kind == RunEvent::Kind::ExitRequested) {
+      events.push_back("exit-requested");
+    }
+    if (event.kind == RunEvent::Kind::Exit) {
+      events.push_back("exit windows=" + std::to_string(app.windows().size()));
+      std::string all;
+      for (const std::string& e : events) {
+        all += e + ";";
+      }
+      if (all !=
+          "created main unshown;close-requested main;destroyed main;exit-requested;exit "
+          "windows=0;") {
+        std::fprintf(stderr, "events: %s\n", all.c_str());
+        std::_Exit(1);
+      }
+    }
+  }
+  std::vector<std::string> events;
+};
+
+SASH_SCENARIO(Windows, ClosingTheLastWindowEndsTheRun) {
+  AppBuilder builder;
+  builder.plugin(std::make_shared<EventLog>());
+  run_scenario(std::move(builder), test_context("http://127.0.0.1:9/"), [](Scenario& scenario) {
+    Result<Window> window =
+        WindowBuilder(scenario.app(), "main", WebviewUrl::external(parsed("about:blank"))).build();
+    scenario.check(window.has_value(), "built");
+    scenario.after(std::chrono::milliseconds(100),
+                   [window = *window] { gtk_window_close(native_window(window)); });
+  });
+}
+
+// A web process that goes away is replaced: the view reloads and says so.
+class Records : public platform::log::Logger {
+ public:
+  bool enabled(const platform::log::Metadata&) const override { return true; }
+  void log(const platform::log::Record& record) override {
+    std::lock_guard lock(mutex);
+    lines.push_back(std::string(platform::log::level_name(record.level)) + " " +
+                    std::string(record.target) + " " + std::string(record.message));
+  }
+  void flush() override {}
+  bool has(const std::string& line) {
+    std::lock_guard lock(mutex);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+SASH_SCENARIO(Windows, KilledWebProcessReloadsTheView) {
+  static Records records;
+  (void)platform::log::set_logger(records);
+  platform::log::set_max_level(platform::log::LevelFilter::Trace);
+  static TestServer server;
+  server.page("/", "<!doctype html><title>crash me</title>");
+  run_scenario(AppBuilder(), test_context(server.url("/")), [](Scenario& scenario) {
+    static std::atomic<int> finished{0};
+    WindowBuilder builder(scenario.app(), "main", WebviewUrl::external(parsed(server.url("/"))));
+    builder.on_page_load([](const Window& window, const url::Url&, PageLoadEvent event) {
+      if (event == PageLoadEvent::Finished && finished.fetch_add(1) == 0) {
+        webkit_web_view_terminate_web_process(native_webview(window));
+      }
+    });
+    scenario.check(builder.build().has_value(), "built");
+    scenario.when(
+        [] { return finished.load() >= 2; },
+        [&scenario] {
+          scenario.check(
+              records.has(std::string(platform::log::level_name(platform::log::Level::Info)) +
+                          " sash::webview webview reloaded"),
+              "the reload is logged at info level under sash::webview");
+          scenario.pass();
+        });
+  });
+}
+
+}  // namespace
+}  // namespace sash::test

@@ -1,5 +1,7 @@
 #include "tests/engine/pages/local_http_server.h"
 
+#include <algorithm>
+
 namespace corvane::pages_test {
 
 LocalHttpServer::LocalHttpServer()
@@ -33,18 +35,27 @@ std::string LocalHttpServer::origin() const {
 }
 
 int LocalHttpServer::requests(const std::string& path) const {
-  const auto found = requests_.find(path);
-  return found == requests_.end() ? 0 : found->second;
+  const std::string seen = methods(path);
+  return static_cast<int>(std::count(seen.begin(), seen.end(), ' '));
+}
+
+std::string LocalHttpServer::methods(const std::string& path) const {
+  const auto found = methods_.find(path);
+  return found == methods_.end() ? "" : found->second;
 }
 
 void LocalHttpServer::handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                              gpointer self) {
   auto& server = *static_cast<LocalHttpServer*>(self);
-  ++server.requests_[path];
+  server.methods_[path] += std::string(soup_server_message_get_method(message)) + " ";
   const auto found = server.routes_.find(path);
   const Route route = found != server.routes_.end()
                           ? found->second
                           : Route{.status = 404, .content_type = "text/plain", .body = "not found"};
+  if (route.hold) {
+    soup_server_message_pause(message);
+    return;
+  }
   soup_server_message_set_status(message, static_cast<guint>(route.status), nullptr);
   soup_server_message_set_response(message, route.content_type.c_str(), SOUP_MEMORY_COPY,
                                    route.body.data(), route.body.size());

@@ -17,6 +17,8 @@ struct Route {
   int status = 200;
   std::string content_type = "text/html; charset=utf-8";
   std::string body;
+  // Never answered: the request stays open until the server goes away.
+  bool hold = false;
 };
 
 class LocalHttpServer {
@@ -34,7 +36,9 @@ class LocalHttpServer {
   std::uint16_t port() const { return port_; }
   // "http://127.0.0.1:<port>"
   std::string origin() const;
+  // Requests of that path so far, and their methods in order.
   int requests(const std::string& path) const;
+  std::string methods(const std::string& path) const;
 
  private:
   static void handle(SoupServer* server, SoupServerMessage* message, const char* path,
@@ -42,7 +46,7 @@ class LocalHttpServer {
 
   GObjectHandle<SoupServer> server_;
   std::map<std::string, Route> routes_;
-  std::map<std::string, int> requests_;
+  std::map<std::string, std::string> methods_;
   std::uint16_t port_ = 0;
 };
 

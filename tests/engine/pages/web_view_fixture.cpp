@@ -29,8 +29,10 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer counter) {
   }
 }
 
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer failed) {
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                        gpointer failed) {
   *static_cast<bool*>(failed) = true;
+  ADD_FAILURE() << "loading " << uri << " failed: " << error->message;
   return FALSE;
 }
 
@@ -55,6 +57,26 @@ void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
     evaluation.error = "the evaluation gave no JSON text";
   }
   evaluation.done = true;
+}
+
+struct Snapshot {
+  bool done = false;
+  bool written = false;
+  std::string path;
+};
+
+void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
+  auto& snapshot = *static_cast<Snapshot*>(data);
+  GError* raw_error = nullptr;
+  cairo_surface_t* surface =
+      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &raw_error);
+  GErrorHandle error(raw_error);
+  if (surface != nullptr) {
+    snapshot.written =
+        cairo_surface_write_to_png(surface, snapshot.path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+  }
+  snapshot.done = true;
 }
 
 }  // namespace
@@ -189,6 +211,15 @@ bool WebViewFixture::run_until(const std::function<bool()>& done,
 
 void WebViewFixture::pump(std::chrono::milliseconds duration) {
   run_until([] { return false; }, duration);
+}
+
+bool WebViewFixture::snapshot(const std::string& png_path) {
+  Snapshot snapshot{.path = png_path};
+  webkit_web_view_get_snapshot(web_view_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                               WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, &on_snapshot, &snapshot);
+  // The callback refers to snapshot: wait for it whatever happens.
+  run_until([&] { return snapshot.done; }, std::chrono::minutes(5));
+  return snapshot.written;
 }
 
 std::string WebViewFixture::current_uri() const {

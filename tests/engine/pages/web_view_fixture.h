@@ -51,6 +51,8 @@ class WebViewFixture : public testing::Test {
   // Runs the main loop for a while.
   void pump(std::chrono::milliseconds duration);
   std::string current_uri() const;
+  // Writes what the view shows as a PNG file; false on failure.
+  bool snapshot(const std::string& png_path);
 
   WebKitWebView* web_view() const { return web_view_; }
   GtkWidget* window() const { return window_; }

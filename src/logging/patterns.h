@@ -4,6 +4,7 @@
 // process and matched on UTF-8 text with Unicode semantics.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,7 +31,12 @@ const Pattern& secret_pattern();
 struct Match {
   std::size_t begin;
   std::size_t end;
+  friend bool operator==(const Match&, const Match&) = default;
 };
+
+// The ICU form of a pattern: the same matches, with our word boundary and a
+// faster key run.
+std::string compiled_form(std::string_view source);
 
 // Every match in `text` (valid UTF-8), left to right and without overlaps,
 // as byte offsets. Allocates nothing when nothing matches.

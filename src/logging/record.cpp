@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "src/logging/pattern_prefilter.h"
 #include "src/logging/timestamp.h"
 #include "src/logging/utf8.h"
 
@@ -39,8 +40,21 @@ std::string scrub_message(std::string_view message) {
     text = truncate_message(replace_invalid_utf8(std::move(text)));
   }
   text = rewrite_urls(std::move(text));
-  text = redact_matches(auth_scheme_pattern(), std::move(text));
-  text = redact_matches(secret_pattern(), std::move(text));
+  // One scan for the literals serves both passes while the first one leaves
+  // the text as it is, which is nearly always.
+  const LiteralScan literals = scan_literals(text);
+  const Pattern& auth_scheme = auth_scheme_pattern();
+  const Pattern& secret = secret_pattern();
+  bool changed = false;
+  if (literals.may_match_auth_scheme()) {
+    const std::size_t before = text.size();
+    const char* buffer = text.data();
+    text = redact_matches(auth_scheme, std::move(text));
+    changed = text.data() != buffer || text.size() != before;
+  }
+  if (changed || literals.may_match_secret()) {
+    text = redact_matches(secret, std::move(text));
+  }
   return truncate_message(std::move(text));
 }
 
@@ -48,19 +62,23 @@ nlohmann::json build_record(std::string_view level, std::string_view msg, std::s
                             nlohmann::json context) {
   std::string time = format_timestamp();
   std::string scrubbed = scrub_message(message);
-  nlohmann::json record = nlohmann::json::object();
-  record.emplace("time", std::move(time));
-  record.emplace("level", level);
-  record.emplace("msg", msg);
-  record.emplace("message", std::move(scrubbed));
-  record.emplace("context", std::move(context));
-  record.emplace("service", SERVICE_NAME);
-  record.emplace("runtime", RUNTIME_NAME);
-  record.emplace("pid", static_cast<std::int64_t>(getpid()));
-  record.emplace("app_version", kPackageVersion);
-  record.emplace("runtime_os", kRuntimeOs);
-  record.emplace("runtime_arch", kRuntimeArch);
-  return record;
+  // Members go in already in key order, each at the end.
+  nlohmann::json::object_t members;
+  const auto add = [&members](const char* key, nlohmann::json value) {
+    members.emplace_hint(members.end(), key, std::move(value));
+  };
+  add("app_version", kPackageVersion);
+  add("context", std::move(context));
+  add("level", level);
+  add("message", std::move(scrubbed));
+  add("msg", msg);
+  add("pid", static_cast<std::int64_t>(getpid()));
+  add("runtime", RUNTIME_NAME);
+  add("runtime_arch", kRuntimeArch);
+  add("runtime_os", kRuntimeOs);
+  add("service", SERVICE_NAME);
+  add("time", std::move(time));
+  return nlohmann::json(std::move(members));
 }
 
 }  // namespace corvane::logging

@@ -1,0 +1,163 @@
+#include "src/logging/pattern_prefilter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace corvane::logging {
+namespace {
+
+// Case-insensitive matching folds the text; these are all the characters
+// whose folding holds ASCII letters and nothing else (a folding that adds a
+// combining mark can never complete an ASCII literal).
+struct Folding {
+  std::string_view utf8;
+  std::string_view folded;
+};
+constexpr Folding kNonAsciiFoldings[] = {
+    {"\xC5\xBF", "s"},       // U+017F LATIN SMALL LETTER LONG S
+    {"\xE2\x84\xAA", "k"},   // U+212A KELVIN SIGN
+    {"\xC3\x9F", "ss"},      // U+00DF LATIN SMALL LETTER SHARP S
+    {"\xE1\xBA\x9E", "ss"},  // U+1E9E LATIN CAPITAL LETTER SHARP S
+};
+
+// The text with the foldings above applied; every other byte as it was.
+// Reuses one buffer per thread.
+std::string_view fold_non_ascii(std::string_view text) {
+  thread_local std::string folded;
+  folded.resize(text.size());
+  char* out = folded.data();
+  for (std::size_t i = 0; i < text.size();) {
+    const Folding* match = nullptr;
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      for (const auto& folding : kNonAsciiFoldings) {
+        if (text.substr(i).starts_with(folding.utf8)) {
+          match = &folding;
+          break;
+        }
+      }
+    }
+    if (match != nullptr) {
+      out = std::copy(match->folded.begin(), match->folded.end(), out);
+      i += match->utf8.size();
+    } else {
+      *out++ = text[i++];
+    }
+  }
+  return std::string_view(folded.data(), static_cast<std::size_t>(out - folded.data()));
+}
+
+// ASCII letters in lower case, every other byte as it is.
+constexpr std::array<unsigned char, 256> kLower = [] {
+  std::array<unsigned char, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  }
+  return table;
+}();
+
+unsigned char lower(char c) {
+  return kLower[static_cast<unsigned char>(c)];
+}
+
+// `word` (lower case) at `at`, in any ASCII case.
+bool word_at(std::string_view text, std::size_t at, std::string_view word) {
+  if (text.size() - at < word.size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if (lower(text[at + k]) != static_cast<unsigned char>(word[k])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+enum class Kind { SchemeWord, TokenShape, KeyWord };
+
+struct Literal {
+  std::string_view text;
+  Kind kind;
+};
+
+constexpr Literal kLiterals[] = {
+    {"bearer", Kind::SchemeWord},  {"basic", Kind::SchemeWord}, {"eyj", Kind::TokenShape},
+    {"token", Kind::KeyWord},      {"password", Kind::KeyWord}, {"secret", Kind::KeyWord},
+    {"credential", Kind::KeyWord}, {"cookie", Kind::KeyWord},   {"authorization", Kind::KeyWord},
+    {"apikey", Kind::KeyWord},     {"api_key", Kind::KeyWord},  {"api-key", Kind::KeyWord},
+};
+
+// The first three bytes of every literal as a set, so that the scan stops
+// only where a literal may begin. Bytes are reduced to five bits: a false
+// hit only costs a comparison.
+constexpr unsigned triple_index(unsigned char a, unsigned char b, unsigned char c) {
+  return ((a & 31u) << 10) | ((b & 31u) << 5) | (c & 31u);
+}
+
+constexpr std::array<std::uint64_t, 512> kTriples = [] {
+  std::array<std::uint64_t, 512> bits{};
+  for (const auto& literal : kLiterals) {
+    const unsigned index = triple_index(static_cast<unsigned char>(literal.text[0]),
+                                        static_cast<unsigned char>(literal.text[1]),
+                                        static_cast<unsigned char>(literal.text[2]));
+    bits[index / 64] |= std::uint64_t{1} << (index % 64);
+  }
+  return bits;
+}();
+
+LiteralScan scan_folded(std::string_view text) {
+  LiteralScan found;
+  found.separator = text.find_first_of(":=") != std::string_view::npos;
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const unsigned index = triple_index(lower(text[i]), lower(text[i + 1]), lower(text[i + 2]));
+    if ((kTriples[index / 64] >> (index % 64) & 1u) == 0) {
+      continue;
+    }
+    for (const auto& literal : kLiterals) {
+      if (!word_at(text, i, literal.text)) {
+        continue;
+      }
+      switch (literal.kind) {
+        case Kind::SchemeWord:
+          found.scheme_word = true;
+          break;
+        case Kind::TokenShape:
+          found.token_shape = true;
+          break;
+        case Kind::KeyWord:
+          found.key_word = true;
+          break;
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+LiteralScan scan_literals(std::string_view text) {
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return scan_folded(ascii ? text : fold_non_ascii(text));
+}
+
+bool may_match_url(std::string_view text) {
+  for (std::size_t at = 0; (at = text.find("://", at)) != std::string_view::npos; at += 3) {
+    const std::string_view before = text.substr(0, at);
+    if (before.ends_with("http") || before.ends_with("https")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool may_match_auth_scheme(std::string_view text) {
+  return scan_literals(text).may_match_auth_scheme();
+}
+
+bool may_match_secret(std::string_view text) {
+  return scan_literals(text).may_match_secret();
+}
+
+}  // namespace corvane::logging

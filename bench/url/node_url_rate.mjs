@@ -18,7 +18,7 @@ for (let i = 0; i < 2000; i += 1) {
   parseAll();
 }
 
-const minimumNanoseconds = 2n * 1000000000n;
+const minimumNanoseconds = 1000000000n;
 let rounds = 0;
 let sink = 0;
 const start = process.hrtime.bigint();

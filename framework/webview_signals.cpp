@@ -121,6 +121,13 @@ void webview_ready_to_show(WebKitWebView* view, gpointer data) {
     if (geometry.x != 0 || geometry.y != 0) {
       gtk_window_move(window.window, geometry.x, geometry.y);
     }
+    if (!window.load_committed) {
+      for (const std::string& script : window.page_scripts) {
+        webkit_web_view_evaluate_javascript(view, script.c_str(),
+                                            static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+      }
+    }
     if (window.visible) {
       gtk_widget_show(GTK_WIDGET(window.window));
     }
@@ -128,6 +135,9 @@ void webview_ready_to_show(WebKitWebView* view, gpointer data) {
 }
 
 void webview_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    state_of(data).load_committed = true;
+  }
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) {
     return;
   }

@@ -24,7 +24,9 @@ void keep_state(GObject* object, const std::shared_ptr<WindowState>& state) {
                          free_state_ref);
 }
 
-void add_script(WebKitUserContentManager* manager, std::string_view source, ScriptFrames frames) {
+void add_script(WebKitUserContentManager* manager, std::vector<std::string>& sources,
+                std::string_view source, ScriptFrames frames) {
+  sources.emplace_back(source);
   const std::string text(source);
   WebKitUserScript* script = webkit_user_script_new(
       text.c_str(),
@@ -35,16 +37,17 @@ void add_script(WebKitUserContentManager* manager, std::string_view source, Scri
   webkit_user_script_unref(script);
 }
 
-GObjectPtr<WebKitUserContentManager> page_scripts(const AppState& app, const WindowConfig& config) {
+GObjectPtr<WebKitUserContentManager> page_scripts(const AppState& app, const WindowConfig& config,
+                                                  std::vector<std::string>& sources) {
   auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  add_script(manager.get(), bridge_script(), ScriptFrames::AllFrames);
+  add_script(manager.get(), sources, bridge_script(), ScriptFrames::AllFrames);
   for (const std::shared_ptr<Plugin>& plugin : app.config.plugins) {
     for (const InitializationScript& script : plugin->initialization_scripts()) {
-      add_script(manager.get(), script.source, script.frames);
+      add_script(manager.get(), sources, script.source, script.frames);
     }
   }
   for (const InitializationScript& script : config.scripts) {
-    add_script(manager.get(), script.source, script.frames);
+    add_script(manager.get(), sources, script.source, script.frames);
   }
   return manager;
 }
@@ -61,8 +64,9 @@ gboolean load_initial_page(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-Result<WebKitWebView*> create_webview(const AppState& app, const WindowConfig& config) {
-  GObjectPtr<WebKitUserContentManager> scripts = page_scripts(app, config);
+Result<WebKitWebView*> create_webview(const AppState& app, const WindowConfig& config,
+                                      std::vector<std::string>& sources) {
+  GObjectPtr<WebKitUserContentManager> scripts = page_scripts(app, config, sources);
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings.get(), config.devtools);
   if (config.related_view) {
@@ -123,7 +127,8 @@ Result<Window> build_window(const WindowConfig& config) {
   if (config.app.window(config.label)) {
     return fail("a window with the label \"" + config.label + "\" already exists");
   }
-  Result<WebKitWebView*> webview = create_webview(*app, config);
+  std::vector<std::string> sources;
+  Result<WebKitWebView*> webview = create_webview(*app, config, sources);
   if (!webview) {
     return std::unexpected(webview.error());
   }
@@ -132,6 +137,7 @@ Result<Window> build_window(const WindowConfig& config) {
   state->app = app;
   state->label = config.label;
   state->webview = *webview;
+  state->page_scripts = std::move(sources);
   state->devtools_enabled = config.devtools;
   state->visible = config.visible;
   state->initial_url = std::string(config.url.url.href());

@@ -60,6 +60,11 @@ struct WindowState {
   // opener's engine took the view as the result of a page's request.
   std::weak_ptr<WindowState> opener;
   bool claimed_by_opener = false;
+  // The engine injects no user script into a view's initial empty document,
+  // which is the document a page opened with window.open('about:blank') keeps;
+  // these are evaluated into it instead, unless a load has committed by then.
+  std::vector<std::string> page_scripts;
+  bool load_committed = false;
   NavigationHandler navigation_handler;
   NewWindowHandler new_window_handler;
   PageLoadHandler page_load_handler;

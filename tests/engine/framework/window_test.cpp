@@ -85,6 +85,7 @@ SASH_SCENARIO(Windows, NewWindowRequestsCreateOrDeny) {
       }
       WindowBuilder popup(app, "popup", WebviewUrl::external(target));
       popup.related_view(features.opener).visible(false).focused(false).skip_taskbar(true);
+      popup.initialization_script_for_main_only("window.popupScript = 'ran';");
       Result<Window> built = popup.build();
       return built ? NewWindowResponse::create(*built) : NewWindowResponse::deny();
     });
@@ -102,13 +103,17 @@ SASH_SCENARIO(Windows, NewWindowRequestsCreateOrDeny) {
             GtkWindow* native = native_window(*popup);
             scenario.check(!gtk_widget_get_visible(GTK_WIDGET(native)), "the popup stays hidden");
             scenario.check(gtk_window_get_skip_taskbar_hint(native), "not in the taskbar");
-            evaluate(*popup, "return document.title;", [&scenario](Result<nlohmann::json> title) {
-              scenario.check(title && *title == "written by opener",
-                             "the opener reaches the popup's page: " + text_of(title));
-              const std::vector<std::string> want = {"about:blank", "http://127.0.0.1:9/elsewhere"};
-              scenario.check(requested == want, "new-window requests");
-              scenario.pass();
-            });
+            evaluate(*popup, "return [document.title, window.popupScript];",
+                     [&scenario](Result<nlohmann::json> title) {
+                       scenario.check(
+                           title && *title == nlohmann::json{"written by opener", "ran"},
+                           "the opener reaches the popup's page, which ran its script: " +
+                               text_of(title));
+                       const std::vector<std::string> want = {"about:blank",
+                                                              "http://127.0.0.1:9/elsewhere"};
+                       scenario.check(requested == want, "new-window requests");
+                       scenario.pass();
+                     });
           });
     });
   });

@@ -158,7 +158,7 @@ TEST(ShellMenu, ActionsReachTheFocusedWindow) {
                          ++count;
                        }
                      }
-                     return count == 16 && logged([](const json& r) {
+                     return count == 15 && logged([](const json& r) {
                               return r["msg"] == "native_menu_action" &&
                                      r["message"] == "Zoom-In" && r["context"].is_null() &&
                                      r["level"] == "INFO";

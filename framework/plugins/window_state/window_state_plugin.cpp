@@ -25,9 +25,17 @@ class WindowStatePlugin : public Plugin {
       platform::log::warn("sash", "window state is not kept: " + directory.error());
       return {};
     }
+    // Weak: the app owns this plugin.
+    std::weak_ptr<detail::AppState> weak_app = app.state();
     keeper_ = std::make_unique<WindowStateKeeper>(
         options_, window_state::StateStore(*directory / options_.file_name),
-        [app](std::function<void()> task) { app.spawn(std::move(task)); });
+        [weak_app](std::function<void()> task) {
+          if (auto state = weak_app.lock()) {
+            App(state).spawn(std::move(task));
+          } else {
+            task();
+          }
+        });
     return {};
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/url/checkers.h"
 #include "platform/url/idna.h"
@@ -134,7 +135,76 @@ std::expected<void, ParseError> append_domain_host(std::string_view input, std::
   return {};
 }
 
+// How the fast path of a special URL's host sees one byte.
+enum PlainDomainByte : std::uint8_t {
+  kLowerOrDigit = 0,  // lower-case letters, digits and "."
+  kUpperLetter = 1,   // lower-cased
+  kDash = 2,          // may belong to an "xn--" prefix
+  kHostEnd = 4,       // "/", "?", "#" and "\\" end the host
+  kOther = 8,         // anything that needs the full host parser
+};
+
+constexpr std::array<std::uint8_t, 256> kPlainDomainBytes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    if ((c >= 'a' && c <= 'z') || is_ascii_digit(c) || c == '.') {
+      table[b] = kLowerOrDigit;
+    } else if (c >= 'A' && c <= 'Z') {
+      table[b] = kUpperLetter;
+    } else if (c == '-') {
+      table[b] = kDash;
+    } else if (c == '/' || c == '?' || c == '#' || c == '\\') {
+      table[b] = kHostEnd;
+    } else {
+      table[b] = kOther;
+    }
+  }
+  return table;
+}();
+
 }  // namespace
+
+std::optional<std::size_t> append_plain_domain(std::string_view input, std::size_t from,
+                                               std::string& out) {
+  std::uint8_t seen = 0;
+  std::size_t end = from;
+  while (end + 4 <= input.size()) {
+    const std::uint8_t four = kPlainDomainBytes[static_cast<unsigned char>(input[end])] |
+                              kPlainDomainBytes[static_cast<unsigned char>(input[end + 1])] |
+                              kPlainDomainBytes[static_cast<unsigned char>(input[end + 2])] |
+                              kPlainDomainBytes[static_cast<unsigned char>(input[end + 3])];
+    if (four >= kHostEnd) {
+      break;
+    }
+    seen |= four;
+    end += 4;
+  }
+  for (; end < input.size(); ++end) {
+    const std::uint8_t kind = kPlainDomainBytes[static_cast<unsigned char>(input[end])];
+    if (kind >= kHostEnd) {
+      break;
+    }
+    seen |= kind;
+  }
+  if (end == from ||
+      (end < input.size() && kPlainDomainBytes[static_cast<unsigned char>(input[end])] == kOther)) {
+    return std::nullopt;
+  }
+  const std::size_t start = out.size();
+  out.append(input, from, end - from);
+  if ((seen & kUpperLetter) != 0) {
+    for (std::size_t i = start; i < out.size(); ++i) {
+      out[i] = to_ascii_lower(out[i]);
+    }
+  }
+  const std::string_view domain = std::string_view(out).substr(start);
+  if (((seen & kDash) != 0 && has_punycode_label(domain)) || may_end_in_a_number(domain)) {
+    out.resize(start);
+    return std::nullopt;
+  }
+  return end;
+}
 
 std::expected<void, ParseError> append_host(std::string_view input, bool is_opaque,
                                             std::string& out) {

@@ -4,6 +4,7 @@
 // domains (through IDNA, then possibly IPv4) of special URLs.
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,13 @@ namespace url::internal {
 // a partial host, which the caller discards.
 std::expected<void, ParseError> append_host(std::string_view input, bool is_opaque,
                                             std::string& out);
+
+// The fast path for the host of a special URL, read from `input` at `from`:
+// a plain ASCII domain, ended by "/", "?", "#", "\\" or the end of input, is
+// appended and the position of its end returned. Anything else (a port, an
+// IPv4 or IPv6 address, escapes, non-ASCII, "xn--" labels, errors) gives
+// nothing and leaves `out` as it was, for append_host.
+std::optional<std::size_t> append_plain_domain(std::string_view input, std::size_t from,
+                                               std::string& out);
 
 }  // namespace url::internal

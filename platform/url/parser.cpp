@@ -437,12 +437,15 @@ std::expected<void, ParseError> Parser::authority() {
   url_.username_start_ = here();
   const std::size_t start = position();
   // Everything before the last "@" is userinfo; earlier ones are encoded.
-  const ByteSet& stops = special() ? kSpecialAuthorityStops : kAuthorityStops;
+  // Most inputs have no "@" at all, which one quick search tells.
   std::size_t end = start;
   std::size_t at_sign = std::string_view::npos;
-  while ((end = stops.find_in(input_, end)) < input_.size() && input_[end] == '@') {
-    at_sign = end - start;
-    ++end;
+  if (input_.find('@', start) != std::string_view::npos) {
+    const ByteSet& stops = special() ? kSpecialAuthorityStops : kAuthorityStops;
+    while ((end = stops.find_in(input_, end)) < input_.size() && input_[end] == '@') {
+      at_sign = end - start;
+      ++end;
+    }
   }
   const std::string_view authority = input_.substr(start, end - start);
   if (at_sign != std::string_view::npos) {
@@ -474,6 +477,16 @@ std::expected<void, ParseError> Parser::authority() {
 
 std::expected<void, ParseError> Parser::host() {
   const std::size_t start = position();
+  if (special()) {
+    if (const auto end = append_plain_domain(input_, start, out_)) {
+      url_.host_end_ = here();
+      url_.path_start_ = here();
+      state_ = State::kPathStart;
+      move_to(*end);
+      path_start(at(*end));
+      return {};
+    }
+  }
   const std::size_t stop = (special() ? kSpecialHostStops : kHostStops).find_in(input_, start);
   std::size_t host_end = stop;  // a ":" here starts the port
   std::size_t end = stop;       // the end of the authority

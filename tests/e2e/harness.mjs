@@ -149,6 +149,10 @@ const actions = {
     report(w ? 'popup-handle' : 'popup-null');
     if (w) w.location.href = 'https://signin.e2e.test/authorize?state=s1';
   },
+  hold() {
+    window.kept = window.open('about:blank');
+    report(window.kept ? 'hold-handle' : 'hold-null');
+  },
   direct() {
     const w = window.open('https://direct.e2e.test/docs');
     report(w ? 'direct-handle' : 'direct-null');
@@ -217,8 +221,8 @@ export async function focusAndKey(windowId, keys) {
   await xdotool('key', ...keys);
 }
 
-export async function clickIn(windowId) {
+export async function clickIn(windowId, x = 300, y = 300) {
   await xdotool('windowfocus', '--sync', windowId);
-  await xdotool('mousemove', '--window', windowId, '300', '300');
+  await xdotool('mousemove', '--window', windowId, String(x), String(y));
   await xdotool('click', '1');
 }

@@ -18,6 +18,7 @@ import {
   makeHome,
   readLog,
   waitFor,
+  xdotool,
 } from './harness.mjs';
 
 const BIN = process.env.CORVANE_DESKTOP_BIN;
@@ -131,6 +132,26 @@ test('without a default browser the popup is shown with the failure', async (t) 
     findWindows('^Open in browser$').then((ids) => ids.length === 1),
   );
   assert.equal(logHas(dirs, (r) => r.message === 'external_browser_error_display_failed').length, 0);
+});
+
+test('Quit writes app_exited and the saved window state leaves popups out', async (t) => {
+  const { dirs, shell, main } = await startShell(t, 'hold');
+  await clickIn(main);
+  await waitFor('the kept popup', () => server.events.includes('hold-handle'));
+  // File is the first menu; Up from the opened menu selects its last item, Quit.
+  await clickIn(main, 16, 10);
+  await xdotool('key', 'Up', 'Return');
+  const { code } = await waitFor('the shell to exit', () =>
+    Promise.race([shell.exited, new Promise((resolve) => setTimeout(() => resolve(null), 100))]),
+  );
+  assert.equal(code, 0);
+  const records = readLog(dirs);
+  assert.equal(records.at(-1).msg, 'app_exited');
+  assert.equal(records.at(-1).level, 'INFO');
+  assert.equal(records.at(-1).context, null);
+  const stateFile = path.join(dirs.config, process.env.CORVANE_APP_IDENTIFIER, '.window-state.json');
+  const saved = JSON.parse(fs.readFileSync(stateFile, 'utf8'));
+  assert.deepEqual(Object.keys(saved), ['main']);
 });
 
 test('an unusable log directory stops the start with status 101 and no window', async () => {

@@ -231,6 +231,80 @@ TEST(ShellNavigation, MainWindowsCancelForeignSchemesAndRecordSurfaces) {
   });
 }
 
+// Calls record_diagnostic through the page bridge with a few arguments and
+// puts the answers into the title.
+constexpr const char* kDiagnosticCalls = R"js(
+(async () => {
+  const valid = {event: 'console_warn', message: 'engine warning', pageId: 'p-1',
+                 navigationType: 'navigate', online: true, visibilityState: 'visible',
+                 persisted: false};
+  const call = (args) => window.__sash.invoke('record_diagnostic', args).then(
+      (value) => 'ok:' + JSON.stringify(value),
+      (error) => 'err:' + (typeof error === 'string' ? error : (error && error.message) || JSON.stringify(error)));
+  const answers = [
+    await call({record: valid}),
+    await call({record: {...valid, extra: 1}}),
+    await call({record: {...valid, message: 'x'.repeat(32769)}}),
+    await call({}),
+    await call({record: ['page_started', '', 'p-2', 'reload', false, 'hidden', true]}),
+  ];
+  document.title = 'answers:' + JSON.stringify(answers);
+})()
+)js";
+
+TEST(ShellDiagnostics, RecordDiagnosticAnswersThePageAndLogsWithTheWindow) {
+  expect_scenario({
+      .start_page_html = kStartPage,
+      .steps =
+          {
+              loaded("main", "start"),
+              eval("main", kDiagnosticCalls),
+              wait("the answers",
+                   [](sash::App& app) {
+                     auto title = page_title(*app.window("main"));
+                     if (!title || !title->starts_with("answers:")) {
+                       return false;
+                     }
+                     const auto answers = json::parse(title->substr(8));
+                     require(answers.size() == 5, "five answers");
+                     require(answers[0] == "ok:null", "valid record: " + answers[0].dump());
+                     const std::string unknown = answers[1];
+                     require(unknown.find("record_diagnostic") != std::string::npos &&
+                                 unknown.find("unknown field `extra`") != std::string::npos,
+                             "unknown field: " + unknown);
+                     require(answers[2] == "err:Diagnostic exceeds size limit",
+                             "size limit: " + answers[2].dump());
+                     const std::string missing = answers[3];
+                     require(
+                         missing.starts_with("err:") && missing.find("record") != std::string::npos,
+                         "missing argument: " + missing);
+                     require(answers[4] == "ok:null", "array form: " + answers[4].dump());
+                     return true;
+                   }),
+              wait("the accepted records are logged with the window",
+                   [](sash::App&) {
+                     int found = 0;
+                     for (const auto& r : log_records()) {
+                       if (r["msg"] == "console_warn") {
+                         require(r["level"] == "WARN" && r["message"] == "engine warning" &&
+                                     r["context"]["window"] == "main" &&
+                                     r["context"]["page_id"] == "p-1",
+                                 "console_warn record: " + r.dump());
+                         ++found;
+                       }
+                       if (r["msg"] == "page_started" && r["context"]["page_id"] == "p-2") {
+                         require(r["level"] == "INFO" && r["context"]["visibility"] == "hidden" &&
+                                     r["context"]["persisted"] == true,
+                                 "page_started record: " + r.dump());
+                         ++found;
+                       }
+                     }
+                     return found == 2;
+                   }),
+          },
+  });
+}
+
 constexpr const char* kSignIn = "https://signin.example.test/authorize?state=1";
 
 TEST(ShellPopups, ASignInPopupHandsOffAndClosesWhileStayingHidden) {

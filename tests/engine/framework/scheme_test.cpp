@@ -70,7 +70,7 @@ SASH_SCENARIO(UriScheme, ResponsesCarryStatusHeadersAndBodyFromAnyThread) {
                      evaluate(window, kProbe, [&scenario](Result<nlohmann::json> result) {
                        scenario.check(result.has_value(), "the probe ran");
                        const nlohmann::json expected = {
-                           {"status", 201},     {"header", "yes"},     {"body", "payload"},
+                           {"status", 201},          {"header", "yes"},     {"body", "payload"},
                            {"later", "late answer"}, {"dropped", "failed"}, {"secure", true}};
                        scenario.check(*result == expected, "probe: " + result->dump());
                        std::lock_guard lock(seen().mutex);

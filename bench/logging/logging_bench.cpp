@@ -73,10 +73,10 @@ void BM_BuildRecordUrls16KiB(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildRecordUrls16KiB);
 
-// Eight producers enqueue at once into the real 256-slot channel with the
-// real writer behind it; each call is timed, and the tail is reported.
-void BM_EnqueueEightProducers(benchmark::State& state) {
-  constexpr int kProducers = 8;
+// Producers enqueue at once into the real 256-slot channel with the real
+// writer behind it; each call is timed, and the tail is reported.
+void BM_EnqueueProducers(benchmark::State& state) {
+  const int kProducers = static_cast<int>(state.range(0));
   constexpr int kPerProducer = 20000;
   BenchDir dir;
   auto logger = start_desktop_log(dir.path());
@@ -125,7 +125,12 @@ void BM_EnqueueEightProducers(benchmark::State& state) {
   state.counters["dropped_pct"] =
       100.0 * static_cast<double>(logger->dropped->load()) / static_cast<double>(latencies.size());
 }
-BENCHMARK(BM_EnqueueEightProducers)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnqueueProducers)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 constexpr int kBatch = 4096;
 

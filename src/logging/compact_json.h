@@ -10,8 +10,10 @@
 
 namespace corvane::logging {
 
-// Never throws: an ill-formed UTF-8 sequence anywhere in the value is written
-// as U+FFFD.
+// Appends the compact form of `value` to `out`. Never throws: an ill-formed
+// UTF-8 sequence anywhere in the value is written as U+FFFD.
+void append_compact_json(std::string& out, const nlohmann::json& value);
+
 std::string compact_json(const nlohmann::json& value);
 
 }  // namespace corvane::logging

@@ -98,7 +98,9 @@ IoResult rotate_log_files(LogWriter& writer) {
 }
 
 IoResult write_record(LogWriter& writer, const nlohmann::json& record) {
-  std::string line = compact_json(record);
+  std::string& line = writer.line;
+  line.clear();
+  append_compact_json(line, record);
   line += '\n';
   if (!writer.file) {
     if (auto reopened = open_log_file(writer); !reopened) {

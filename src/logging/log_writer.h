@@ -28,6 +28,8 @@ struct LogWriter {
   std::uint64_t size = 0;
   // None until opened, and after a failed rotation or reopen.
   UniqueFd file;
+  // Kept between lines so that writing one allocates nothing.
+  std::string line;
 };
 
 using IoResult = std::expected<void, std::error_code>;

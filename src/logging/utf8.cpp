@@ -7,9 +7,9 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Length of the well-formed sequence at `i`, or 0 with `bad` set to the length
-// of the maximal ill-formed prefix there (at least 1).
-std::size_t sequence_length(std::string_view text, std::size_t i, std::size_t& bad) {
+}  // namespace
+
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i, std::size_t& bad) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
   if (lead < 0x80) {
@@ -47,8 +47,6 @@ std::size_t sequence_length(std::string_view text, std::size_t i, std::size_t& b
   return length;
 }
 
-}  // namespace
-
 bool is_valid_utf8(std::string_view text) {
   std::size_t i = 0;
   std::size_t bad = 0;
@@ -57,7 +55,7 @@ bool is_valid_utf8(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = sequence_length(text, i, bad);
+    const std::size_t length = utf8_sequence_length(text, i, bad);
     if (length == 0) {
       return false;
     }
@@ -75,7 +73,7 @@ std::string replace_invalid_utf8(std::string text) {
   std::size_t i = 0;
   std::size_t bad = 0;
   while (i < text.size()) {
-    const std::size_t length = sequence_length(text, i, bad);
+    const std::size_t length = utf8_sequence_length(text, i, bad);
     if (length == 0) {
       out.append(kReplacement);
       i += bad;

@@ -141,6 +141,30 @@ TEST(CompactJson, WritesObjectsInByteOrderWithoutBlanks) {
             "\"visibility\":1,\"window\":[-3,\"x\"],\"\xC3\xA9\":1}");
 }
 
+// On valid text the written form is the library's compact dump.
+TEST(CompactJson, AgreesWithTheLibrarysCompactDump) {
+  std::string every_ascii;
+  for (int c = 0; c < 0x80; ++c) {
+    every_ascii += static_cast<char>(c);
+  }
+  const nlohmann::json values[] = {
+      nullptr,
+      true,
+      false,
+      0,
+      -9223372036854775807LL - 1,
+      18446744073709551615ULL,
+      every_ascii,
+      "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+      nlohmann::json::array(),
+      nlohmann::json::object(),
+      {{"b", {1, "two", nullptr, {{"z", false}, {"a", nlohmann::json::array({-1})}}}}, {"a", ""}},
+  };
+  for (const auto& value : values) {
+    EXPECT_EQ(compact_json(value), value.dump());
+  }
+}
+
 TEST(CompactJson, NeverThrowsOnInvalidUtf8) {
   const nlohmann::json value = {{"k\xFF", "v\xC3"}};
   EXPECT_EQ(compact_json(value), "{\"k\xEF\xBF\xBD\":\"v\xEF\xBF\xBD\"}");

@@ -2,10 +2,12 @@
 // so that the finished href is the only buffer it allocates.
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -668,8 +670,83 @@ void Parser::path_start(int c) {
   }
 }
 
+// How the fast path of a path sees one byte.
+enum PlainPathByte : std::uint8_t {
+  kPlainCopy,   // copied as it is
+  kPlainSlash,  // between segments
+  kPlainDot,    // "." or "%": fine unless it starts a segment
+  kPlainEnd,    // "?" or "#"
+  kPlainSlow,   // to encode, or a backslash of a special URL
+};
+
+constexpr std::array<PlainPathByte, 256> plain_path_bytes(bool special) {
+  std::array<PlainPathByte, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    table[b] = kPathSet.contains(c) ? kPlainSlow : kPlainCopy;
+  }
+  table['/'] = kPlainSlash;
+  table['.'] = kPlainDot;
+  table['%'] = kPlainDot;
+  table['?'] = kPlainEnd;
+  table['#'] = kPlainEnd;
+  if (special) {
+    table['\\'] = kPlainSlow;
+  }
+  return table;
+}
+
+constexpr std::array<PlainPathByte, 256> kPlainPathBytes = plain_path_bytes(false);
+constexpr std::array<PlainPathByte, 256> kSpecialPlainPathBytes = plain_path_bytes(true);
+
+// A path with nothing to encode and no segment that may be a dot segment is
+// its own serialization. Returns where it ends, or nothing when the segments
+// need a closer look.
+std::optional<std::size_t> find_plain_path_end(std::string_view input, std::size_t from,
+                                               bool special) noexcept {
+  const auto& kinds = special ? kSpecialPlainPathBytes : kPlainPathBytes;
+  for (std::size_t i = from; i < input.size(); ++i) {
+    switch (kinds[static_cast<unsigned char>(input[i])]) {
+      case kPlainCopy:
+      case kPlainSlash:
+        break;
+      case kPlainDot:
+        if (i == from || input[i - 1] == '/') {
+          return std::nullopt;
+        }
+        break;
+      case kPlainEnd:
+        return i;
+      case kPlainSlow:
+        return std::nullopt;
+    }
+  }
+  return input.size();
+}
+
 // Runs through every segment, then on into the query or fragment.
 void Parser::path() {
+  if (!is_file()) {
+    if (const auto end = find_plain_path_end(input_, position(), special())) {
+      out_ += '/';
+      out_.append(input_, position(), *end - position());
+      const int c = at(*end);
+      if (c == '?') {
+        move_to(*end + 1);
+        begin_query();
+        state_ = State::kQuery;
+        query();
+      } else if (c == '#') {
+        move_to(*end + 1);
+        begin_fragment();
+        state_ = State::kFragment;
+        fragment();
+      } else {
+        move_to(*end);
+      }
+      return;
+    }
+  }
   while (true) {
     const std::size_t segment_start = out_.size();
     out_ += '/';

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +98,44 @@ TEST(UrlEdit, OpaquePathLosesTrailingSpacesOnlyOnceNothingFollows) {
   expect_consistent(parsed);
 }
 
+// Random inputs built from the pieces the parser treats specially: whatever
+// parses must serialize to an href that parses back to itself, also after
+// the edits the log makes.
+TEST(UrlProperties, HrefReadsBackToItself) {
+  const std::string_view pieces[] = {
+      "http",      "https", "file", "foo", "blob",      ":",        "/",
+      "//",        "\\",    "?",    "#",   "@",         "[",        "]",
+      "::",        "1",     "0x",   "255", ".",         "..",       "%2e",
+      "%",         "%41",   "a",    "B",   "xn--",      "\xC3\xA9", "\xE2\x80\x8D",
+      " ",         "\t",    "C:",   "C|",  "localhost", "[::1]",    "1.2.3.4",
+      "user:pass", "~",     "'",    "\"",  "<",         "-"};
+  const url::Url bases[] = {parse_ok("http://example.com/a/b?q#f"), parse_ok("file:///C:/x/y"),
+                            parse_ok("foo://h/p"), parse_ok("foo:/a"), parse_ok("mailto:x")};
+  std::mt19937 random(20261221);
+  for (int round = 0; round < 20000; ++round) {
+    std::string input;
+    for (int count = static_cast<int>(random() % 12); count > 0; --count) {
+      input += pieces[random() % std::size(pieces)];
+    }
+    const url::Url* base = random() % 2 == 0 ? &bases[random() % std::size(bases)] : nullptr;
+    const auto parsed = url::parse(input, base);
+    if (!parsed) {
+      continue;
+    }
+    SCOPED_TRACE(input);
+    expect_consistent(*parsed);
+    url::Url edited = *parsed;
+    edited.clear_username();
+    edited.clear_password();
+    edited.clear_query();
+    edited.clear_fragment();
+    expect_consistent(edited);
+    if (testing::Test::HasFailure()) {
+      return;
+    }
+  }
+}
+
 TEST(UrlParse, StartPageUrlHasAHostAndAHierarchicalPath) {
   const url::Url start = parse_ok("corvane-start://localhost/?to=https%3A%2F%2Fapp.corvane.com%2F");
   EXPECT_FALSE(start.is_special());
@@ -114,6 +154,11 @@ TEST(UrlParse, NormalisesTheHref) {
   EXPECT_EQ(parse_ok("HTTPS://App.Corvane.COM").href(), "https://app.corvane.com/");
   EXPECT_EQ(parse_ok("https://app.corvane.com:443/a/../b").href(), "https://app.corvane.com/b");
   EXPECT_EQ(parse_ok("http://example.com\\x y").href(), "http://example.com/x%20y");
+  EXPECT_EQ(parse_ok("https://h/a/./b/../c/%2e%2E/d.txt").href(), "https://h/a/d.txt");
+  EXPECT_EQ(parse_ok("https://h/.hidden/x.y./..z").href(), "https://h/.hidden/x.y./..z");
+  EXPECT_EQ(parse_ok("https://h/a%2Fb/%2e").href(), "https://h/a%2Fb/");
+  EXPECT_EQ(parse_ok("https://h/a/..?q").href(), "https://h/?q");
+  EXPECT_EQ(parse_ok("foo://h/a/../b\\c").href(), "foo://h/b\\c");
   EXPECT_EQ(parse_ok("https://b\xC3\xBC"
                      "cher.example/")
                 .host(),

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "src/start_page/start_page_document.h"
+#include "tests/engine/pages/invoke_stub.h"
 #include "tests/engine/pages/local_http_server.h"
 #include "tests/engine/pages/web_view_fixture.h"
+#include "web/page_texts.h"
 
 namespace corvane::pages_test {
 namespace {
@@ -101,6 +104,34 @@ TEST_F(StartPageTest, OpensHomeForATargetOnAnotherOrigin) {
   ASSERT_TRUE(load(start_page_url("https://elsewhere.example.test/")));
   ASSERT_TRUE(run_until([&] { return current_uri() == hosted_url_; }));
   ASSERT_TRUE(wait_for("document.title === 'hosted'"));
+}
+
+TEST_F(StartPageTest, WritesAHomeWithBackslashAndQuoteAsAValidScriptString) {
+  hosted_url_ = hosted_.origin() + "/?q=a\\b\"c";
+  ASSERT_TRUE(hosted_.listen(port_));
+  ASSERT_TRUE(load("corvane-start://localhost/"));
+  ASSERT_TRUE(run_until([&] { return current_uri().rfind(hosted_.origin() + "/?q=a", 0) == 0; }));
+  ASSERT_TRUE(wait_for("document.title === 'hosted'"));
+  EXPECT_EQ(eval("return decodeURIComponent(location.search);"), "?q=a\\b\"c");
+}
+
+TEST_F(StartPageTest, ReportsAFailedProbeThroughTheDiagnosticsScript) {
+  add_script(kInvokeStub, Frames::All);
+  add_script(std::string(web::DIAGNOSTICS_SCRIPT) +
+                 R"json({"origins":["corvane-start://localhost"]});)json",
+             Frames::Top);
+  ASSERT_TRUE(load(start_page_url(hosted_url_)));
+  ASSERT_TRUE(wait_for_state("offline"));
+  const auto records = eval(
+      "return window.__calls.map((call) => [call.args.record.event, call.args.record.message]);");
+  ASSERT_GE(records.size(), 2U);
+  EXPECT_EQ(records[0][0], "page_started");
+  const auto failure = std::find_if(records.begin(), records.end(), [](const auto& record) {
+    return record[0] == "network_failure";
+  });
+  ASSERT_NE(failure, records.end()) << records.dump();
+  EXPECT_EQ(std::string((*failure)[1]).rfind(hosted_url_ + " {\"name\":\"TypeError\"", 0), 0U)
+      << (*failure)[1];
 }
 
 TEST_F(StartPageTest, RetriesNowOnClickAndIgnoresClicksWhileChecking) {

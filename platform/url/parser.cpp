@@ -672,11 +672,11 @@ void Parser::path_start(int c) {
 
 // How the fast path of a path sees one byte.
 enum PlainPathByte : std::uint8_t {
-  kPlainCopy,   // copied as it is
-  kPlainSlash,  // between segments
-  kPlainDot,    // "." or "%": fine unless it starts a segment
-  kPlainEnd,    // "?" or "#"
-  kPlainSlow,   // to encode, or a backslash of a special URL
+  kPlainCopy = 0,   // copied as it is
+  kPlainSlash = 1,  // between segments
+  kPlainDot,        // "." or "%": fine unless it starts a segment
+  kPlainEnd,        // "?" or "#"
+  kPlainSlow,       // to encode, or a backslash of a special URL
 };
 
 constexpr std::array<PlainPathByte, 256> plain_path_bytes(bool special) {
@@ -705,23 +705,27 @@ constexpr std::array<PlainPathByte, 256> kSpecialPlainPathBytes = plain_path_byt
 std::optional<std::size_t> find_plain_path_end(std::string_view input, std::size_t from,
                                                bool special) noexcept {
   const auto& kinds = special ? kSpecialPlainPathBytes : kPlainPathBytes;
-  for (std::size_t i = from; i < input.size(); ++i) {
-    switch (kinds[static_cast<unsigned char>(input[i])]) {
-      case kPlainCopy:
-      case kPlainSlash:
-        break;
-      case kPlainDot:
-        if (i == from || input[i - 1] == '/') {
-          return std::nullopt;
-        }
-        break;
-      case kPlainEnd:
-        return i;
-      case kPlainSlow:
-        return std::nullopt;
+  const auto kind = [&](std::size_t i) { return kinds[static_cast<unsigned char>(input[i])]; };
+  std::size_t i = from;
+  while (true) {
+    // Four bytes per step while all of them are copied or slashes.
+    while (i + 4 <= input.size() && (kind(i) | kind(i + 1) | kind(i + 2) | kind(i + 3)) <= 1) {
+      i += 4;
+    }
+    if (i == input.size()) {
+      return i;
+    }
+    const PlainPathByte k = kind(i);
+    if (k == kPlainDot && i != from && input[i - 1] != '/') {
+      ++i;
+    } else if (k <= kPlainSlash) {
+      ++i;
+    } else if (k == kPlainEnd) {
+      return i;
+    } else {
+      return std::nullopt;
     }
   }
-  return input.size();
 }
 
 // Runs through every segment, then on into the query or fragment.

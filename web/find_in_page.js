@@ -8,13 +8,18 @@
     'input{width:200px;padding:5px}' +
     'button{padding:4px 8px;cursor:pointer}';
 
+  // Focusing the field moves the document's selection into it, so the
+  // current match is also drawn as a highlight that stays while the user types.
   const HIGHLIGHT = 'corvane-find';
+  const canHighlight =
+    typeof CSS !== 'undefined' && 'highlights' in CSS && typeof Highlight === 'function';
 
   let host = null;
   let input = null;
   let status = null;
   let index = -1;
   let query = '';
+  // The range of the current match.
   let shown = null;
 
   function button(type, label, text) {
@@ -24,10 +29,6 @@
     element.textContent = text;
     return element;
   }
-
-  // Focusing the field moves the document's selection into it, so the
-  // current match is also drawn as a highlight that stays while the user types.
-  const canHighlight = typeof CSS !== 'undefined' && 'highlights' in CSS && typeof Highlight === 'function';
 
   function addHighlightStyle() {
     if (!canHighlight) {

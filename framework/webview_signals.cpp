@@ -30,17 +30,22 @@ const char* request_uri(WebKitNavigationAction* action) {
 gboolean webview_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                WebKitPolicyDecisionType type, gpointer data) {
   WindowState& window = state_of(data);
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !window.navigation_handler) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     return FALSE;
   }
-  bool allow = false;  // a panicking handler allows nothing
-  guarded([&] {
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    std::optional<url::Url> target = parsed_uri(request_uri(action));
-    allow = target && window.navigation_handler(*target);
-  });
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = request_uri(action);
+  bool allow = window.navigation_handler == nullptr;
+  if (!allow) {
+    // A panicking handler allows nothing.
+    guarded([&] {
+      std::optional<url::Url> target = parsed_uri(uri);
+      allow = target && window.navigation_handler(*target);
+    });
+  }
   if (allow) {
+    window.allowed_navigation = uri != nullptr ? uri : "";
     return FALSE;
   }
   webkit_policy_decision_ignore(decision);
@@ -138,6 +143,10 @@ void webview_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer d
   if (event == WEBKIT_LOAD_COMMITTED) {
     state_of(data).load_committed = true;
   }
+  if (event == WEBKIT_LOAD_FINISHED) {
+    // Frames' navigations after this point name no page of the main frame.
+    state_of(data).allowed_navigation.clear();
+  }
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) {
     return;
   }
@@ -146,7 +155,13 @@ void webview_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer d
     if (!window.page_load_handler || window.destroyed) {
       return;
     }
-    std::optional<url::Url> page = parsed_uri(webkit_web_view_get_uri(view));
+    // When a load starts, the view's URI still names the previous page if the
+    // page itself navigated; the navigation just allowed names the new one.
+    std::string uri = webkit_web_view_get_uri(view) != nullptr ? webkit_web_view_get_uri(view) : "";
+    if (event == WEBKIT_LOAD_STARTED && !window.allowed_navigation.empty()) {
+      uri = std::exchange(window.allowed_navigation, std::string());
+    }
+    std::optional<url::Url> page = parsed_uri(uri.c_str());
     if (!page) {
       return;
     }
@@ -162,6 +177,7 @@ void webview_web_process_terminated(WebKitWebView* view, WebKitWebProcessTermina
     if (state_of(data).destroyed) {
       return;
     }
+    state_of(data).allowed_navigation.clear();
     webkit_web_view_reload(view);
     platform::log::info("sash::webview", "webview reloaded");
   });

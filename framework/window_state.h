@@ -65,6 +65,8 @@ struct WindowState {
   // these are evaluated into it instead, unless a load has committed by then.
   std::vector<std::string> page_scripts;
   bool load_committed = false;
+  // The address of the navigation last allowed, for the next load's start.
+  std::string allowed_navigation;
   NavigationHandler navigation_handler;
   NewWindowHandler new_window_handler;
   PageLoadHandler page_load_handler;

@@ -49,7 +49,9 @@ SASH_SCENARIO(Windows, NavigationHandlerCancelsAndPageLoadsAreReported) {
                   [&scenario, window = *window] {
                     (void)window.eval("location.href = '/blocked';");
                     scenario.after(std::chrono::milliseconds(300), [&scenario, window] {
-                      (void)window.navigate(parsed(server.url("/next")));
+                      // Page-initiated, so the view's own URI still names the old page when the
+                      // load starts.
+                      (void)window.eval("location.href = '/next';");
                       scenario.when(
                           [] { return loads.size() == 4; },
                           [&scenario] {

@@ -82,6 +82,31 @@ const std::vector<std::string> kNotificationPermissions = {
       10s);
 }
 
+// With a grant, the opener's page command opens web and mail addresses and
+// refuses every other scheme.
+[[noreturn]] void open_command() {
+  AppHarness harness;
+  harness.plugin(sash::plugins::opener_plugin())
+      .grant({"opener:allow-open-url"})
+      .page("/open", std::string(kReportScript) + R"html(
+<script>
+  const open = (url) => window.__sash.invoke('plugin:opener|open_url', {url}).then(
+    () => 'resolved', (error) => 'rejected: ' + String(error));
+  (async () => {
+    report({
+      https: await open('https://example.com/from-command'),
+      file: await open('file:///etc/passwd'),
+      custom: await open('corvane-start://localhost/'),
+      missing: await window.__sash.invoke('plugin:opener|open_url', {}).then(
+        () => 'resolved', (error) => 'rejected: ' + String(error)),
+    });
+  })();
+</script>)html");
+  harness.run([](App& app) { (void)sash::WindowBuilder(app, "main", page_url("/open")).build(); },
+              [&harness] { return !harness.reports().empty(); },
+              [&harness] { return harness.reports().front(); }, 10s);
+}
+
 constexpr const char* kNotifyPage = R"html(
 <script>
   const shown = (notification) => new Promise((resolve) => {
@@ -189,6 +214,9 @@ int main(int argc, char** argv) {
   const std::string_view scenario = argc > 1 ? argv[1] : "";
   if (scenario == "links") {
     links();
+  }
+  if (scenario == "open-command") {
+    open_command();
   }
   if (scenario == "notify") {
     notify(true);

@@ -91,6 +91,21 @@ TEST(OpenerPluginApp, ATargetBlankClickReachesTheWindowsNewWindowHandler) {
   EXPECT_TRUE(browser.wait_for_urls(1, 300ms).empty());
 }
 
+TEST(OpenerPluginApp, AGrantedPageCommandOpensOnlyWebAndMailAddresses) {
+  sash::testing::FakeBrowser browser(TemporaryHome::process().data_home());
+
+  ScenarioRun run = run_scenario("open-command");
+
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.observed["https"], "resolved");
+  EXPECT_EQ(run.observed["file"], "rejected: pages may open only http, https, mailto and tel URLs");
+  EXPECT_EQ(run.observed["custom"],
+            "rejected: pages may open only http, https, mailto and tel URLs");
+  EXPECT_TRUE(run.observed["missing"].get<std::string>().starts_with("rejected: "));
+  EXPECT_EQ(browser.wait_for_urls(1, 5s),
+            std::vector<std::string>{"https://example.com/from-command"});
+}
+
 TEST(NotificationPluginApp, APageNotificationReachesTheDesktopService) {
   FakeNotificationService service;
   ASSERT_EQ(service.error(), "");

@@ -186,6 +186,8 @@ TEST(RedactCredentials, CaseFoldingCoversUnicodeVariants) {
        "en=abc",
        "[redacted]"},
       {"\xC3\x89YJa.b.c", "\xC3\x89YJa.b.c"},  // É is no e
+      // The engine folds the key literals fully, so sharp s counts as "ss".
+      {"pa\xC3\x9Fword=abc", "[redacted]"},
   });
 }
 

@@ -32,6 +32,18 @@ TEST(StartDesktopLog, CreatesPrivateDirectoriesAndFile) {
   EXPECT_EQ(mode_of(home.path() / ".corvane" / "logs" / LOG_FILE_NAME), 0600u);
 }
 
+TEST(StartDesktopLog, WriterThreadIsNamed) {
+  TempDir dir;
+  auto logger = start_desktop_log(dir.path());
+  ASSERT_TRUE(logger);
+  flush_log(*logger);  // the writer has run by now
+  bool found = false;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    found = found || read_file(task.path() / "comm") == "desktop-jsonl\n";
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST(StartDesktopLog, ExistingDirectoryKeepsItsMode) {
   TempDir home;
   std::filesystem::create_directories(home.path() / "logs");

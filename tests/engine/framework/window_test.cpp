@@ -76,12 +76,16 @@ SASH_SCENARIO(Windows, NavigationHandlerCancelsAndPageLoadsAreReported) {
 SASH_SCENARIO(Windows, NewWindowRequestsCreateOrDeny) {
   static TestServer server;
   server.page("/", "<!doctype html><title>opener</title>");
+  server.page("/allowed", "<!doctype html><title>allowed</title>");
   run_scenario(AppBuilder(), test_context(server.url("/")), [](Scenario& scenario) {
     static std::vector<std::string> requested;
     WindowBuilder builder(scenario.app(), "main", WebviewUrl::external(parsed(server.url("/"))));
     App app = scenario.app();
     builder.on_new_window([app](const url::Url& target, const NewWindowFeatures& features) {
       requested.emplace_back(target.href());
+      if (target.path() == "/allowed") {
+        return NewWindowResponse::allow();
+      }
       if (target.href() != "about:blank") {
         return NewWindowResponse::deny();
       }
@@ -114,7 +118,15 @@ SASH_SCENARIO(Windows, NewWindowRequestsCreateOrDeny) {
                        const std::vector<std::string> want = {"about:blank",
                                                               "http://127.0.0.1:9/elsewhere"};
                        scenario.check(requested == want, "new-window requests");
-                       scenario.pass();
+                       // Allowed: the framework opens the page in a window of its own.
+                       (void)scenario.app().window("main")->eval("window.open('/allowed');");
+                       scenario.when(
+                           [&scenario] {
+                             std::optional<Window> opened = scenario.app().window("main-opened-1");
+                             Result<url::Url> page = opened ? opened->url() : fail("none");
+                             return page && page->href() == server.url("/allowed");
+                           },
+                           [&scenario] { scenario.pass(); });
                      });
           });
     });

@@ -20,7 +20,7 @@
 #include "src/main/run_event.h"
 #include "src/main/setup.h"
 #include "src/main/window_state_filter.h"
-#include "src/start_page/start_page_document.h"
+#include "src/start_page/serve_start_page.h"
 
 namespace corvane {
 namespace {
@@ -28,13 +28,6 @@ namespace {
 constexpr std::string_view START_PAGE_SCHEME = "corvane-start";
 constexpr std::string_view CONTEXT_PANIC_LINE =
     "sash: creating the generated application context panicked\n";
-
-void serve_start_page(const sash::App&, sash::UriSchemeRequest,
-                      sash::UriSchemeResponder responder) {
-  auto page = start_page::start_page_response(hosted_url().href());
-  responder.respond(sash::UriSchemeResponse{static_cast<std::uint16_t>(page.status),
-                                            std::move(page.headers), std::move(page.body)});
-}
 
 sash::plugins::window_state::WindowStateOptions window_state_options() {
   sash::plugins::window_state::WindowStateOptions options;
@@ -76,7 +69,9 @@ void app_main() {
 
   sash::AppBuilder builder;
   builder.invoke_handler(diagnostics::record_diagnostic)
-      .register_async_uri_scheme(std::string(START_PAGE_SCHEME), serve_start_page)
+      .register_async_uri_scheme(std::string(START_PAGE_SCHEME), start_page::start_page_handler([] {
+                                   return std::string(hosted_url().href());
+                                 }))
       .plugin(sash::plugins::opener_plugin())
       .plugin(sash::plugins::notification_plugin())
       .plugin(sash::plugins::window_state_plugin(window_state_options()))

@@ -328,6 +328,16 @@ TEST(ShellPopups, ASignInPopupHandsOffAndClosesWhileStayingHidden) {
               gone("external-popup-main-1"),
               eval("main", "window.second = window.open('about:blank')"),
               exists("external-popup-main-2"),
+              wait("the close shim is in place in the popup",
+                   [](sash::App& app) {
+                     auto popup = app.window("external-popup-main-2");
+                     require(popup && popup
+                                          ->eval("document.title = String(window.close)"
+                                                 ".includes('corvane-close-popup')")
+                                          .has_value(),
+                             "eval in the popup");
+                     return page_title(*popup) == "true";
+                   }),
               eval("main", "window.second.close()"),
               gone("external-popup-main-2"),
               eval("main",

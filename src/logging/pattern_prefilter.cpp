@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace corvane::logging {
@@ -108,14 +109,20 @@ constexpr std::array<std::uint64_t, 512> kTriples = [] {
 
 LiteralScan scan_folded(std::string_view text) {
   LiteralScan found;
-  found.separator = text.find_first_of(":=") != std::string_view::npos;
-  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
-    const unsigned index = triple_index(lower(text[i]), lower(text[i + 1]), lower(text[i + 2]));
+  found.separator =
+      text.find(':') != std::string_view::npos || text.find('=') != std::string_view::npos;
+  if (text.size() < 3) {
+    return found;
+  }
+  // The index of the triple that ends at byte i, rolled along the text.
+  unsigned index = triple_index(0, lower(text[0]), lower(text[1]));
+  for (std::size_t i = 2; i < text.size(); ++i) {
+    index = ((index << 5) | (lower(text[i]) & 31u)) & 0x7FFFu;
     if ((kTriples[index / 64] >> (index % 64) & 1u) == 0) {
       continue;
     }
     for (const auto& literal : kLiterals) {
-      if (!word_at(text, i, literal.text)) {
+      if (!word_at(text, i - 2, literal.text)) {
         continue;
       }
       switch (literal.kind) {
@@ -134,11 +141,28 @@ LiteralScan scan_folded(std::string_view text) {
   return found;
 }
 
+bool is_ascii(std::string_view text) {
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & kHighs) != 0) {
+      return false;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 LiteralScan scan_literals(std::string_view text) {
-  const bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii = is_ascii(text);
   return scan_folded(ascii ? text : fold_non_ascii(text));
 }
 

@@ -1,6 +1,8 @@
 #include "src/logging/utf8.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace corvane::logging {
 namespace {
@@ -48,9 +50,18 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i, std::size
 }
 
 bool is_valid_utf8(std::string_view text) {
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   std::size_t i = 0;
   std::size_t bad = 0;
   while (i < text.size()) {
+    if (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & kHighs) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;

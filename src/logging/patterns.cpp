@@ -3,6 +3,7 @@
 #include <unicode/regex.h>
 #include <unicode/utext.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 

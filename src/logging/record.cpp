@@ -40,19 +40,15 @@ std::string scrub_message(std::string_view message) {
     text = truncate_message(replace_invalid_utf8(std::move(text)));
   }
   text = rewrite_urls(std::move(text));
-  // One scan for the literals serves both passes while the first one leaves
-  // the text as it is, which is nearly always.
+  // One scan for the literals serves both passes: a text that the first pass
+  // can change holds a scheme word, for which the second pass runs anyway.
   const LiteralScan literals = scan_literals(text);
   const Pattern& auth_scheme = auth_scheme_pattern();
   const Pattern& secret = secret_pattern();
-  bool changed = false;
   if (literals.may_match_auth_scheme()) {
-    const std::size_t before = text.size();
-    const char* buffer = text.data();
     text = redact_matches(auth_scheme, std::move(text));
-    changed = text.data() != buffer || text.size() != before;
   }
-  if (changed || literals.may_match_secret()) {
+  if (literals.may_match_secret()) {
     text = redact_matches(secret, std::move(text));
   }
   return truncate_message(std::move(text));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "src/logging/facade_bridge.h"
@@ -91,21 +92,30 @@ TEST(DesktopLog, ConcurrentProducersLoseNothingUncounted) {
   for (auto& producer : producers) {
     producer.join();
   }
-  // One more record carries the report of the last drops, if any.
-  flush_log(*logger);
-  enqueue_record(*logger, build_record("INFO", "last", "", nullptr));
-  flush_log(*logger);
+  // More records, until one is written, carry the report of the last drops.
+  std::uint64_t sent = std::uint64_t{kThreads} * kPerThread;
+  std::vector<nlohmann::json> records;
+  const auto written_last = [&] {
+    return std::count_if(records.begin(), records.end(),
+                         [](const nlohmann::json& r) { return r["msg"] == "last"; });
+  };
+  while (written_last() == 0) {
+    enqueue_record(*logger, build_record("INFO", "last", "", nullptr));
+    ++sent;
+    flush_log(*logger);
+    records = read_records(dir.path() / LOG_FILE_NAME);
+  }
 
   std::uint64_t written = 0;
   std::uint64_t reported = 0;
-  for (const auto& record : read_records(dir.path() / LOG_FILE_NAME)) {
+  for (const auto& record : records) {
     if (record["msg"] == "log_records_dropped") {
       reported += std::stoull(record["message"].get<std::string>());
-    } else if (record["msg"] == "n") {
+    } else {
       ++written;
     }
   }
-  EXPECT_EQ(written + reported + logger->dropped->load(), std::uint64_t{kThreads} * kPerThread);
+  EXPECT_EQ(written + reported + logger->dropped->load(), sent);
 }
 
 TEST(DesktopLog, SecretsNeverReachTheFile) {

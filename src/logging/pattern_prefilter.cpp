@@ -21,10 +21,13 @@ constexpr Folding kNonAsciiFoldings[] = {
     {"\xE2\x84\xAA", "k"},   // U+212A KELVIN SIGN
     {"\xC3\x9F", "ss"},      // U+00DF LATIN SMALL LETTER SHARP S
     {"\xE1\xBA\x9E", "ss"},  // U+1E9E LATIN CAPITAL LETTER SHARP S
+    {"\xEF\xAC\x80", "ff"},  // U+FB00..U+FB06, the Latin ligatures
+    {"\xEF\xAC\x81", "fi"},  {"\xEF\xAC\x82", "fl"}, {"\xEF\xAC\x83", "ffi"},
+    {"\xEF\xAC\x84", "ffl"}, {"\xEF\xAC\x85", "st"}, {"\xEF\xAC\x86", "st"},
 };
 
-// The text with the foldings above applied; every other byte as it was.
-// Reuses one buffer per thread.
+// The text with the foldings above applied; every other byte as it was. No
+// folding is longer than its UTF-8 form. Reuses one buffer per thread.
 std::string_view fold_non_ascii(std::string_view text) {
   thread_local std::string folded;
   folded.resize(text.size());

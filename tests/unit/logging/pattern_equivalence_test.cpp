@@ -100,6 +100,8 @@ TEST(PatternEquivalence, MatchesTheReferenceOnRandomTexts) {
       "HTTPS://",
       "<",
       "\xE2\x80\x8D",
+      "\xEF\xAC\x86",  // st ligature
+      "\xC7\xB0",      // j with caron: folds to j and a mark
   };
   struct Source {
     std::string_view text;

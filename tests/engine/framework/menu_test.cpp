@@ -197,50 +197,55 @@ SASH_SCENARIO(Menus, AboutItemShowsNameAndVersionOnly) {
   });
 }
 
-// Real key presses through the X server reach the handler by accelerator.
+// A key press as GDK delivers it from the X server: the hardware key code and
+// level of the key that types `keyval`, so GTK's own accelerator matching
+// runs (Shift is part of typing "+" on the usual layouts).
+void press(GtkWidget* toplevel, guint keyval, GdkModifierType modifiers) {
+  GdkDisplay* display = gtk_widget_get_display(toplevel);
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count);
+  if (count == 0) {
+    return;
+  }
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(toplevel)));
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  event->key.state = modifiers | (keys[0].level == 1 ? GDK_SHIFT_MASK : 0);
+  event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+  event->key.group = static_cast<guint8>(keys[0].group);
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  g_free(keys);
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
 SASH_SCENARIO(Menus, AcceleratorsReachTheMenuHandler) {
   run_scenario(recording_builder(), test_context("http://127.0.0.1:9/"), [](Scenario& scenario) {
     App app = scenario.app();
     (void)app.set_menu(test_menu(app));
     WindowBuilder builder(app, "main", WebviewUrl::external(*url::parse("about:blank")));
-    builder.title("sash-menu-test").inner_size(400, 300);
-    build_and_wait(scenario, builder, [&scenario](Window) {
-      scenario.app().spawn([&scenario] {
-        gint status = 0;
-        gchar* argv[] = {const_cast<gchar*>("xdotool"),
-                         const_cast<gchar*>("search"),
-                         const_cast<gchar*>("--sync"),
-                         const_cast<gchar*>("--name"),
-                         const_cast<gchar*>("^sash-menu-test$"),
-                         const_cast<gchar*>("windowfocus"),
-                         const_cast<gchar*>("--sync"),
-                         const_cast<gchar*>("key"),
-                         const_cast<gchar*>("--delay"),
-                         const_cast<gchar*>("50"),
-                         const_cast<gchar*>("ctrl+shift+h"),
-                         const_cast<gchar*>("ctrl+n"),
-                         const_cast<gchar*>("ctrl+plus"),
-                         const_cast<gchar*>("ctrl+minus"),
-                         const_cast<gchar*>("ctrl+0"),
-                         const_cast<gchar*>("ctrl+bracketleft"),
-                         const_cast<gchar*>("ctrl+bracketright"),
-                         nullptr};
-        const bool ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                                      nullptr, nullptr, &status, nullptr);
-        scenario.check(ran && status == 0, "xdotool ran");
-      });
-      scenario.when([] { return chosen().copy().size() >= 7; },
-                    [&scenario] {
-                      const std::vector<std::string> want = {
-                          "home", "new", "zoom-in", "zoom-out", "zoom-reset", "back", "forward"};
-                      const std::vector<std::string> got = chosen().copy();
-                      std::string text;
-                      for (const std::string& id : got) {
-                        text += id + " ";
-                      }
-                      scenario.check(got == want, "ids: " + text);
-                      scenario.pass();
-                    });
+    build_and_wait(scenario, builder, [&scenario](Window window) {
+      GtkWidget* toplevel = GTK_WIDGET(native_window(window));
+      const auto ctrl = GDK_CONTROL_MASK;
+      press(toplevel, GDK_KEY_h, static_cast<GdkModifierType>(ctrl | GDK_SHIFT_MASK));
+      press(toplevel, GDK_KEY_n, ctrl);
+      press(toplevel, GDK_KEY_plus, ctrl);
+      press(toplevel, GDK_KEY_minus, ctrl);
+      press(toplevel, GDK_KEY_0, ctrl);
+      press(toplevel, GDK_KEY_bracketleft, ctrl);
+      press(toplevel, GDK_KEY_bracketright, ctrl);
+      press(toplevel, GDK_KEY_o, ctrl);  // no item has it
+      const std::vector<std::string> want = {"home",       "new",  "zoom-in", "zoom-out",
+                                             "zoom-reset", "back", "forward"};
+      const std::vector<std::string> got = chosen().copy();
+      std::string text;
+      for (const std::string& id : got) {
+        text += id + " ";
+      }
+      scenario.check(got == want, "ids: " + text);
+      scenario.pass();
     });
   });
 }

@@ -101,17 +101,22 @@ void handle_ipc_request(AppState& app, WebKitURISchemeRequest* raw) {
   }
   const CallerOrigin kind =
       classify_caller(*caller, app.context.configuration.frontend_url, app.custom_schemes);
-  const bool own_page_drag = *key == kStartDraggingCommand && kind == CallerOrigin::Local;
-  if (!own_page_drag) {
-    Result<void> allowed = app.context.authority->check(
-        CommandCall{*key, window->label, window->label, caller->href(), kind});
-    if (!allowed) {
-      answer_json(*state, 403, allowed.error().message);
+  if (*key == kStartDraggingCommand) {
+    // Moving the window is for the application's own pages only, grant or not.
+    if (kind != CallerOrigin::Local) {
+      answer_json(*state, 403,
+                  "command " + *key +
+                      " not allowed: only the application's own pages may move "
+                      "the window");
       return;
     }
-  }
-  if (*key == kStartDraggingCommand) {
     start_dragging(*window, *state);
+    return;
+  }
+  Result<void> allowed = app.context.authority->check(
+      CommandCall{*key, window->label, window->label, caller->href(), kind});
+  if (!allowed) {
+    answer_json(*state, 403, allowed.error().message);
     return;
   }
   if (*key == kToggleDevtoolsCommand) {

@@ -190,6 +190,14 @@ gboolean webview_button_press_event(GtkWidget*, GdkEventButton* event, gpointer 
   return FALSE;
 }
 
+gboolean webview_button_release_event(GtkWidget*, GdkEventButton* event, gpointer data) {
+  // A drag starts only while the button that pressed is still down.
+  if (event->button == GDK_BUTTON_PRIMARY) {
+    state_of(data).last_press.reset();
+  }
+  return FALSE;
+}
+
 gboolean webview_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer data) {
   guarded([data] { emit_window_event(state_of(data), WindowEvent{WindowEvent::Kind::DragDrop}); });
   return FALSE;  // the web view still receives the drop
@@ -206,6 +214,7 @@ void connect_webview_signals(WindowState& window, const WindowConfig& config) {
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(webview_web_process_terminated),
                    &window);
   g_signal_connect(view, "button-press-event", G_CALLBACK(webview_button_press_event), &window);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(webview_button_release_event), &window);
   if (config.drag_drop_handler) {
     g_signal_connect(view, "drag-drop", G_CALLBACK(webview_drag_drop), &window);
   }

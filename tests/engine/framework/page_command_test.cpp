@@ -142,6 +142,14 @@ SASH_SCENARIO(PageCommands, UngrantedAndRemoteCallsAreRefusedBeforeAnyHandler) {
     build_and_wait(
         scenario, WindowBuilder(scenario.app(), "main", WebviewUrl::external(*remote)),
         [&scenario](Window window) {
+          evaluate(
+              window, call("plugin:window|start_dragging"),
+              [&scenario](Result<nlohmann::json> drag) {
+                scenario.check(
+                    drag && drag->contains("err") &&
+                        (*drag)["err"].get<std::string>().find("own pages") != std::string::npos,
+                    "a remote page may not move the window: " + (drag ? drag->dump() : ""));
+              });
           evaluate(window, call("echo"), [&scenario](Result<nlohmann::json> remote_echo) {
             scenario.check(remote_echo && remote_echo->contains("err"),
                            "a remote page's call is refused");

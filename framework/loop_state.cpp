@@ -45,8 +45,7 @@ void quit_loop() noexcept {
   }
 }
 
-void keep_panic(std::string message) noexcept {
-  (void)message;  // the panic hook has reported it already
+void keep_panic() noexcept {
   panicked.store(true);
   quit_loop();
 }

@@ -1,11 +1,9 @@
 #pragma once
 
 // The process's one event loop: which thread is the main thread, whether the
-// loop runs or has ended, and the first panic that a callback raised.
+// loop runs or has ended, and whether a callback panicked.
 
-#include <functional>
-#include <optional>
-#include <string>
+#include <utility>
 
 #include "platform/panic/panic.h"
 
@@ -23,16 +21,17 @@ bool loop_has_ended() noexcept;
 // Quits the loop (when it runs).
 void quit_loop() noexcept;
 
-// Keeps the first panic and quits the loop; the process then exits 101.
-void keep_panic(std::string message) noexcept;
+// Notes that a callback panicked (the panic hook has reported it) and quits
+// the loop; the process then exits 101.
+void keep_panic() noexcept;
 bool panic_kept() noexcept;
 
 // Runs a callback that GTK, WebKit or GLib called: a panic in it is kept
 // instead of unwinding into C.
 template <class F>
 void guarded(F&& body) noexcept {
-  if (std::optional<std::string> message = platform::catch_panic(std::forward<F>(body))) {
-    keep_panic(std::move(*message));
+  if (platform::catch_panic(std::forward<F>(body)).has_value()) {
+    keep_panic();
   }
 }
 

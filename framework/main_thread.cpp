@@ -59,7 +59,7 @@ bool run_and_wait(const std::function<void()>& task) {
     }
     waiters_wakeup().notify_all();
     if (!ok) {
-      keep_panic("a call on the main thread panicked");
+      keep_panic();
     }
   });
   if (!posted) {

@@ -59,7 +59,9 @@ struct LogicalSize {
   double height;
 };
 
-// What a page asked for when it opened a window.
+// What a page asked for when it opened a window. The engine tells the
+// requested position and size only once the new view exists; the framework
+// applies them to a window it hands over (create) when the page is shown.
 struct NewWindowFeatures {
   std::optional<LogicalPosition> position;
   std::optional<LogicalSize> size;

@@ -354,38 +354,24 @@ std::expected<void, StrictJsonReader::Error> StrictJsonReader::skip_value_at(int
       }
     }
     case '{': {
+      // Members of a nested object are read like those of the outer one.
       ++pos_;
-      bool first = true;
+      const bool outer_first_member = first_member_;
+      first_member_ = true;
       while (true) {
-        skip_whitespace();
-        if (peek() == '}') {
-          ++pos_;
-          return {};
-        }
-        if (!first) {
-          if (peek() != ',') {
-            return std::unexpected(
-                error_here(at_end() ? "EOF while parsing an object" : "expected `,` or `}`"));
-          }
-          ++pos_;
-          skip_whitespace();
-        }
-        if (peek() != '"') {
-          return std::unexpected(error_here("key must be a string"));
-        }
-        if (auto key = parse_string(); !key) {
+        auto key = next_key();
+        if (!key) {
           return std::unexpected(key.error());
         }
-        skip_whitespace();
-        if (peek() != ':') {
-          return std::unexpected(error_here("expected `:`"));
+        if (!*key) {
+          break;
         }
-        ++pos_;
         if (auto ok = skip_value_at(depth + 1); !ok) {
           return ok;
         }
-        first = false;
       }
+      first_member_ = outer_first_member;
+      return {};
     }
     default:
       if (peek() == '-' || is_digit(peek())) {

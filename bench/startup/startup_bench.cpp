@@ -166,7 +166,8 @@ std::expected<double, std::string> launch(Subject subject, const std::string& pr
   const auto finished = Clock::now();
   child->stop(kStopGrace);
   if (!loaded) {
-    return std::unexpected(program + ": " + loaded.error() + "\n" + output_tail(*home));
+    const std::string output = output_tail(*home);
+    return std::unexpected(program + ": " + loaded.error() + (output.empty() ? "" : "\n" + output));
   }
   return std::chrono::duration<double>(finished - started).count();
 }

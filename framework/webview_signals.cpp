@@ -183,6 +183,17 @@ void webview_web_process_terminated(WebKitWebView* view, WebKitWebProcessTermina
   });
 }
 
+// A page closed a window that a script opened (the engine allows no other):
+// it goes like a destroyed window, without asking anyone.
+void webview_close(WebKitWebView*, gpointer data) {
+  guarded([data] {
+    WindowState& window = state_of(data);
+    if (!window.destroyed) {
+      gtk_widget_destroy(GTK_WIDGET(window.window));
+    }
+  });
+}
+
 gboolean webview_button_press_event(GtkWidget*, GdkEventButton* event, gpointer data) {
   if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
     state_of(data).last_press = *event;
@@ -213,6 +224,7 @@ void connect_webview_signals(WindowState& window, const WindowConfig& config) {
   g_signal_connect(view, "load-changed", G_CALLBACK(webview_load_changed), &window);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(webview_web_process_terminated),
                    &window);
+  g_signal_connect(view, "close", G_CALLBACK(webview_close), &window);
   g_signal_connect(view, "button-press-event", G_CALLBACK(webview_button_press_event), &window);
   g_signal_connect(view, "button-release-event", G_CALLBACK(webview_button_release_event), &window);
   if (config.drag_drop_handler) {

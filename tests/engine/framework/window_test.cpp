@@ -133,6 +133,28 @@ SASH_SCENARIO(Windows, NewWindowRequestsCreateOrDeny) {
   });
 }
 
+// A page may close the window it opened, even before the window is shown.
+SASH_SCENARIO(Windows, AnOpenerClosesItsPopup) {
+  static TestServer server;
+  server.page("/", "<!doctype html><title>opener</title>");
+  run_scenario(AppBuilder(), test_context(server.url("/")), [](Scenario& scenario) {
+    WindowBuilder builder(scenario.app(), "main", WebviewUrl::external(parsed(server.url("/"))));
+    App app = scenario.app();
+    builder.on_new_window([app](const url::Url& target, const NewWindowFeatures& features) {
+      Result<Window> built = WindowBuilder(app, "popup", WebviewUrl::external(target))
+                                 .related_view(features.opener)
+                                 .visible(false)
+                                 .build();
+      return built ? NewWindowResponse::create(*built) : NewWindowResponse::deny();
+    });
+    build_and_wait(scenario, builder, [&scenario](Window window) {
+      (void)window.eval("window.open('about:blank').close();");
+      scenario.when([&scenario] { return !scenario.app().window("popup").has_value(); },
+                    [&scenario] { scenario.pass(); });
+    });
+  });
+}
+
 // Main-frame scripts run before the page's own and never in frames; the
 // others run in every frame.
 SASH_SCENARIO(Windows, InitializationScriptsRespectFrames) {

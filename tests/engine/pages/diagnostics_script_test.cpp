@@ -330,6 +330,26 @@ TEST_F(DiagnosticsScriptTest, ReportsUncaughtErrorsRejectionsAndFailedResources)
   EXPECT_EQ(result["order"], nlohmann::json({"network_offline", "network_online"}));
 }
 
+TEST_F(DiagnosticsScriptTest, SendsLifeCycleEventsEmptyWithTheirPersistedFlag) {
+  install_for_this_server();
+  ASSERT_TRUE(load(server_.origin() + "/"));
+  const auto result = run(R"js(
+    await settle();
+    const before = records().length;
+    window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true }));
+    window.dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true }));
+    window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false }));
+    document.dispatchEvent(new Event('visibilitychange', { bubbles: true }));
+    return records().slice(before).map((r) => [r.event, r.message, r.persisted]);
+  )js");
+  EXPECT_EQ(result, nlohmann::json::parse(R"([
+    ["page_hidden", "", true],
+    ["page_shown", "", true],
+    ["page_hidden", "", false],
+    ["visibility_changed", "", false]
+  ])"));
+}
+
 TEST_F(DiagnosticsScriptTest, LimitsRecordsPerWindowAndReportsTheDroppedCount) {
   install_for_this_server();
   ASSERT_TRUE(load(server_.origin() + "/"));

@@ -152,15 +152,34 @@ TEST_F(StartPageTest, RetriesNowOnClickAndIgnoresClicksWhileChecking) {
   EXPECT_EQ(hosted_.requests("/"), 1);
 }
 
-TEST_F(StartPageTest, RetriesWhenShownAgainOrBackOnlineOnlyWhileOffline) {
-  ASSERT_TRUE(load(start_page_url(hosted_url_)));
-  ASSERT_TRUE(wait_for_state("offline"));
-  ASSERT_EQ(eval("return document.visibilityState;"), "visible");
+TEST_F(StartPageTest, RetriesWhenShownAgainOrBackOnlineWhileOffline) {
   hosted_.route("/", Route{.body = "", .hold = true});
+  int probes = 0;
+  for (const char* event : {"document.dispatchEvent(new Event('visibilitychange'))",
+                            "window.dispatchEvent(new Event('online'))"}) {
+    ASSERT_TRUE(load(start_page_url(hosted_url_)));
+    ASSERT_TRUE(wait_for_state("offline")) << event;
+    ASSERT_EQ(eval("return document.visibilityState;"), "visible");
+    ASSERT_TRUE(hosted_.listen(port_));
+    eval(std::string(event) + ";");
+    ASSERT_TRUE(wait_for_state("checking")) << event;
+    ++probes;
+    ASSERT_TRUE(run_until([&] { return hosted_.requests("/") == probes; })) << event;
+    hosted_.stop();
+  }
+}
+
+// The probe has been answered and the hosted page is on its way: a page shown
+// again in state "loading" must not probe anew.
+TEST_F(StartPageTest, IgnoresShownAgainWhileLoading) {
+  hosted_.route("/projects", Route{.body = "", .hold = true});
   ASSERT_TRUE(hosted_.listen(port_));
+  ASSERT_TRUE(load(start_page_url(hosted_url_ + "projects")));
+  ASSERT_TRUE(run_until([&] { return hosted_.requests("/projects") == 1; }));
   eval("document.dispatchEvent(new Event('visibilitychange'));");
-  ASSERT_TRUE(wait_for_state("checking"));
-  ASSERT_TRUE(run_until([&] { return hosted_.requests("/") == 1; }));
+  pump(std::chrono::milliseconds(300));
+  EXPECT_EQ(hosted_.methods("/"), "HEAD ");
+  EXPECT_EQ(surface()["state"], "loading");
   hosted_.stop();
 }
 

@@ -1,18 +1,21 @@
 #pragma once
 
-// A bounded multi-producer, single-consumer channel. Sending never blocks: a
-// full or closed channel hands the message back. The receiver blocks, with or
-// without a deadline.
+// A bounded multi-producer, single-consumer channel. Its slots are allocated
+// once, when the channel is made. Sending never blocks and never waits on
+// another sender: a full or closed channel hands the message back. The
+// receiver blocks, with or without a deadline.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -27,16 +30,93 @@ enum class RecvTimeoutError { Timeout, Closed };
 
 namespace channel_detail {
 
+// A ring of slots, each with a sequence number that says whose turn it is:
+// seq == position means free for the sender that claimed that position,
+// seq == position + 1 means filled and ready for the receiver.
+template <class T>
+class Ring {
+ public:
+  explicit Ring(std::size_t capacity) : slots_(capacity) {
+    for (std::size_t i = 0; i < capacity; ++i) {
+      slots_[i].seq.store(i, std::memory_order_relaxed);
+    }
+  }
+  Ring(const Ring&) = delete;
+  Ring& operator=(const Ring&) = delete;
+  ~Ring() {
+    while (pop()) {
+    }
+  }
+
+  // False when every slot is taken; the message is then left untouched.
+  bool push(T& message) {
+    std::size_t pos = tail_.load(std::memory_order_relaxed);
+    while (true) {
+      Slot& slot = slots_[pos % slots_.size()];
+      const std::size_t seq = slot.seq.load(std::memory_order_acquire);
+      const auto diff = static_cast<std::ptrdiff_t>(seq - pos);
+      if (diff == 0) {
+        if (tail_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
+          ::new (slot.storage) T(std::move(message));
+          // seq_cst: pairs with the receiver's parked flag (see wake_receiver).
+          slot.seq.store(pos + 1, std::memory_order_seq_cst);
+          return true;
+        }
+      } else if (diff < 0) {
+        return false;
+      } else {
+        pos = tail_.load(std::memory_order_relaxed);
+      }
+    }
+  }
+
+  // Only the one receiver pops.
+  std::optional<T> pop() {
+    Slot& slot = slots_[head_ % slots_.size()];
+    if (slot.seq.load(std::memory_order_seq_cst) != head_ + 1) {
+      return std::nullopt;
+    }
+    T* stored = std::launder(reinterpret_cast<T*>(slot.storage));
+    std::optional<T> message(std::move(*stored));
+    stored->~T();
+    slot.seq.store(head_ + slots_.size(), std::memory_order_release);
+    ++head_;
+    return message;
+  }
+
+ private:
+  struct Slot {
+    std::atomic<std::size_t> seq{0};
+    alignas(T) unsigned char storage[sizeof(T)];
+  };
+
+  std::vector<Slot> slots_;
+  alignas(64) std::atomic<std::size_t> tail_{0};
+  alignas(64) std::size_t head_ = 0;
+};
+
 template <class T>
 struct State {
-  explicit State(std::size_t capacity) : capacity(capacity) {}
+  explicit State(std::size_t capacity) : ring(capacity) {}
 
-  std::mutex mutex;
+  Ring<T> ring;
+  std::atomic<std::size_t> senders{1};
+  std::atomic<bool> receiver_alive{true};
+
+  // The receiver parks here; senders take the lock only while it is parked.
+  std::mutex park_mutex;
   std::condition_variable readable;
-  std::deque<T> queue;
-  const std::size_t capacity;
-  std::size_t senders = 1;
-  bool receiver_alive = true;
+  std::atomic<bool> receiver_parked{false};
+
+  // The sender's filled slot and the receiver's parked flag are both seq_cst,
+  // so either the sender sees the flag, or the receiver's last look before
+  // parking sees the message.
+  void wake_receiver() {
+    if (receiver_parked.load(std::memory_order_seq_cst)) {
+      { std::lock_guard lock(park_mutex); }
+      readable.notify_one();
+    }
+  }
 };
 
 }  // namespace channel_detail
@@ -71,17 +151,14 @@ class Sender {
   ~Sender() { detach(); }
 
   std::expected<void, TrySendError<T>> try_send(T message) {
-    {
-      std::lock_guard lock(state_->mutex);
-      if (!state_->receiver_alive) {
-        return std::unexpected(TrySendError<T>{TrySendError<T>::Kind::Closed, std::move(message)});
-      }
-      if (state_->queue.size() >= state_->capacity) {
-        return std::unexpected(TrySendError<T>{TrySendError<T>::Kind::Full, std::move(message)});
-      }
-      state_->queue.push_back(std::move(message));
+    using Kind = typename TrySendError<T>::Kind;
+    if (!state_->receiver_alive.load(std::memory_order_acquire)) {
+      return std::unexpected(TrySendError<T>{Kind::Closed, std::move(message)});
     }
-    state_->readable.notify_one();
+    if (!state_->ring.push(message)) {
+      return std::unexpected(TrySendError<T>{Kind::Full, std::move(message)});
+    }
+    state_->wake_receiver();
     return {};
   }
 
@@ -93,20 +170,15 @@ class Sender {
 
   void attach() {
     if (state_) {
-      std::lock_guard lock(state_->mutex);
-      ++state_->senders;
+      state_->senders.fetch_add(1, std::memory_order_relaxed);
     }
   }
   void detach() {
     if (!state_) {
       return;
     }
-    bool last = false;
-    {
-      std::lock_guard lock(state_->mutex);
-      last = --state_->senders == 0;
-    }
-    if (last) {
+    if (state_->senders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      { std::lock_guard lock(state_->park_mutex); }
       state_->readable.notify_all();
     }
     state_.reset();
@@ -133,22 +205,15 @@ class Receiver {
   // Blocks until a message arrives; nullopt once every sender is gone and the
   // queue is empty.
   std::optional<T> recv() {
-    std::unique_lock lock(state_->mutex);
-    state_->readable.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
-    return pop(lock);
+    auto result = wait(std::nullopt);
+    if (result) {
+      return std::move(*result);
+    }
+    return std::nullopt;
   }
 
   std::expected<T, RecvTimeoutError> recv_until(std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock lock(state_->mutex);
-    const bool ready = state_->readable.wait_until(
-        lock, deadline, [&] { return !state_->queue.empty() || state_->senders == 0; });
-    if (!ready) {
-      return std::unexpected(RecvTimeoutError::Timeout);
-    }
-    if (auto message = pop(lock)) {
-      return std::move(*message);
-    }
-    return std::unexpected(RecvTimeoutError::Closed);
+    return wait(deadline);
   }
 
   template <class Rep, class Period>
@@ -162,24 +227,44 @@ class Receiver {
 
   explicit Receiver(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {}
 
-  std::optional<T> pop(std::unique_lock<std::mutex>&) {
-    if (state_->queue.empty()) {
-      return std::nullopt;
+  std::expected<T, RecvTimeoutError> wait(
+      std::optional<std::chrono::steady_clock::time_point> deadline) {
+    auto& state = *state_;
+    if (auto message = state.ring.pop()) {
+      return std::move(*message);
     }
-    T message = std::move(state_->queue.front());
-    state_->queue.pop_front();
-    return message;
+    std::unique_lock lock(state.park_mutex);
+    while (true) {
+      state.receiver_parked.store(true, std::memory_order_seq_cst);
+      if (auto message = state.ring.pop()) {
+        state.receiver_parked.store(false, std::memory_order_relaxed);
+        return std::move(*message);
+      }
+      if (state.senders.load(std::memory_order_acquire) == 0) {
+        state.receiver_parked.store(false, std::memory_order_relaxed);
+        if (auto message = state.ring.pop()) {
+          return std::move(*message);
+        }
+        return std::unexpected(RecvTimeoutError::Closed);
+      }
+      if (!deadline) {
+        state.readable.wait(lock);
+      } else if (state.readable.wait_until(lock, *deadline) == std::cv_status::timeout) {
+        state.receiver_parked.store(false, std::memory_order_relaxed);
+        if (auto message = state.ring.pop()) {
+          return std::move(*message);
+        }
+        return std::unexpected(RecvTimeoutError::Timeout);
+      }
+    }
   }
 
   void close() {
     if (!state_) {
       return;
     }
-    std::deque<T> dropped;
-    {
-      std::lock_guard lock(state_->mutex);
-      state_->receiver_alive = false;
-      dropped.swap(state_->queue);
+    state_->receiver_alive.store(false, std::memory_order_release);
+    while (state_->ring.pop()) {
     }
     state_.reset();
   }

@@ -72,6 +72,26 @@ TEST(ChannelTest, BlockedReceiverWakesWhenLastSenderLeaves) {
   leaver.join();
 }
 
+// Ping-pong makes the receiver park before nearly every message, so a lost
+// wake-up shows as a timeout.
+TEST(ChannelTest, ParkedReceiverNeverMissesAWakeUp) {
+  auto [to_worker, worker_rx] = platform::bounded_channel<int>(1);
+  auto [to_main, main_rx] = platform::bounded_channel<int>(1);
+  std::thread worker([rx = std::move(worker_rx), tx = std::move(to_main)]() mutable {
+    while (auto value = rx.recv()) {
+      ASSERT_TRUE(tx.try_send(*value + 1));
+    }
+  });
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_TRUE(to_worker.try_send(i));
+    auto answer = main_rx.recv_for(5s);
+    ASSERT_TRUE(answer) << "no answer to " << i;
+    ASSERT_EQ(*answer, i + 1);
+  }
+  { auto gone = std::move(to_worker); }
+  worker.join();
+}
+
 TEST(ChannelTest, ManyProducersLoseNothingThatWasAccepted) {
   constexpr int kProducers = 8;
   constexpr int kEach = 2000;

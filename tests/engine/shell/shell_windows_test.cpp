@@ -68,6 +68,21 @@ Step menu(std::string id) {
                 [id](sash::App& app) { handle_menu_event(app, sash::MenuEvent{id}); });
 }
 
+// The menu activation once `label` has the input focus. Other tests on the
+// same display may take the focus away, so each activation takes it back.
+Step menu_in(const std::string& label, std::string id) {
+  return wait("menu " + id + " in focused " + label, [=](sash::App& app) {
+    auto window = app.window(label);
+    require(window.has_value(), label + " is open");
+    if (window->is_focused() != true) {
+      (void)window->set_focus();
+      return false;
+    }
+    handle_menu_event(app, sash::MenuEvent{id});
+    return true;
+  });
+}
+
 Step exists(const std::string& label) {
   return wait(label + " is open", [=](sash::App& app) { return app.window(label).has_value(); });
 }
@@ -106,49 +121,40 @@ TEST(ShellMenu, ActionsReachTheFocusedWindow) {
       .steps =
           {
               loaded("main", "start"),
-              action("focus main",
-                     [](sash::App& app) {
-                       require(app.window("main")->set_focus().has_value(), "focus main");
-                     }),
-              wait("main has the focus",
-                   [](sash::App& app) {
-                     auto focused = app.window("main")->is_focused();
-                     return focused && *focused;
-                   }),
-              menu("zoom-in"),
+              menu_in("main", "zoom-in"),
               eval("main", "document.title = 'zoom:' + document.documentElement.style.zoom"),
               title_is("main", "zoom:1.1"),
-              menu("zoom-reset"),
-              menu("zoom-out"),
-              menu("zoom-out"),
-              menu("zoom-out"),
-              menu("zoom-out"),
-              menu("zoom-out"),
-              menu("zoom-out"),
+              menu_in("main", "zoom-reset"),
+              menu_in("main", "zoom-out"),
+              menu_in("main", "zoom-out"),
+              menu_in("main", "zoom-out"),
+              menu_in("main", "zoom-out"),
+              menu_in("main", "zoom-out"),
+              menu_in("main", "zoom-out"),
               eval("main", "document.title = 'zoom:' + document.documentElement.style.zoom"),
               title_is("main", "zoom:0.5"),
-              menu("zoom-reset"),
+              menu_in("main", "zoom-reset"),
               eval("main", "document.title = 'zoom:' + document.documentElement.style.zoom"),
               title_is("main", "zoom:1"),
-              menu("Zoom-In"),
+              menu_in("main", "Zoom-In"),
               eval("main", "document.title = 'zoom:' + document.documentElement.style.zoom"),
               title_is("main", "zoom:1"),
-              menu("find"),
+              menu_in("main", "find"),
               eval("main", "document.title = 'find:' + typeof window.__corvaneFind"),
               title_is("main", "find:object"),
-              menu("devtools"),
+              menu_in("main", "devtools"),
               wait("the developer tools are open",
                    [](sash::App& app) { return app.window("main")->is_devtools_open() == true; }),
-              menu("devtools"),
+              menu_in("main", "devtools"),
               wait("the developer tools are closed",
                    [](sash::App& app) { return app.window("main")->is_devtools_open() == false; }),
               navigate("main", "about:blank"),
               url_starts_with("main", "about:blank"),
-              menu("reload"),
+              menu_in("main", "reload"),
               url_starts_with("main", start_prefix),
               navigate("main", "about:blank"),
               url_starts_with("main", "about:blank"),
-              menu("home"),
+              menu_in("main", "home"),
               url_starts_with("main", start_prefix),
               wait("every activation was logged with its id",
                    [](sash::App&) {

@@ -1,7 +1,5 @@
 #include "src/main/app_main.h"
 
-#include <unistd.h>
-
 #include <optional>
 #include <string>
 
@@ -26,8 +24,6 @@ namespace corvane {
 namespace {
 
 constexpr std::string_view START_PAGE_SCHEME = "corvane-start";
-constexpr std::string_view CONTEXT_PANIC_LINE =
-    "sash: creating the generated application context panicked\n";
 
 sash::plugins::window_state::WindowStateOptions window_state_options() {
   sash::plugins::window_state::WindowStateOptions options;
@@ -35,27 +31,6 @@ sash::plugins::window_state::WindowStateOptions window_state_options() {
   options.kinds = sash::plugins::window_state::StateKinds::all();
   options.filter = should_track_window_state;
   return options;
-}
-
-std::string describe_os_error(const std::error_code& error) {
-  return "os error " + std::to_string(error.value()) + ": " + error.message();
-}
-
-// Runs build_app_context on its own thread. A panic there has been reported
-// on that thread; the process ends at once, without unwinding start-up.
-sash::AppContext build_context_on_large_stack(sash::AssetProvider assets) {
-  std::optional<sash::AppContext> context;
-  auto outcome = run_on_context_thread(
-      [&] { context.emplace(context::build_app_context(std::move(assets))); });
-  if (!outcome) {
-    platform::panic("unable to create thread with 8MiB stack: " +
-                    describe_os_error(outcome.error()));
-  }
-  if (*outcome == ContextThreadOutcome::Panicked) {
-    (void)!::write(STDERR_FILENO, CONTEXT_PANIC_LINE.data(), CONTEXT_PANIC_LINE.size());
-    ::_exit(101);
-  }
-  return std::move(*context);
 }
 
 }  // namespace
@@ -78,9 +53,12 @@ void app_main() {
       .setup(setup_app)
       .on_menu_event(handle_menu_event);
 
-  sash::AppContext context = build_context_on_large_stack(sash::AssetProvider{});
+  std::optional<sash::AppContext> context;
+  run_context_thread_or_exit([&context, assets = sash::AssetProvider{}]() mutable {
+    context.emplace(context::build_app_context(std::move(assets)));
+  });
 
-  auto app = builder.build(std::move(context));
+  auto app = builder.build(std::move(*context));
   if (!app) {
     platform::panic("could not initialize corvane: " + app.error().message);
   }

@@ -1,6 +1,7 @@
 #include "src/main/context_thread.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -63,6 +64,18 @@ std::expected<ContextThreadOutcome, std::error_code> run_on_context_thread(
   }
   pthread_join(thread, nullptr);
   return state->panicked ? ContextThreadOutcome::Panicked : ContextThreadOutcome::Finished;
+}
+
+void run_context_thread_or_exit(std::function<void()> body) {
+  auto outcome = run_on_context_thread(std::move(body));
+  if (!outcome) {
+    platform::panic("unable to create thread with 8MiB stack: os error " +
+                    std::to_string(outcome.error().value()) + ": " + outcome.error().message());
+  }
+  if (*outcome == ContextThreadOutcome::Panicked) {
+    (void)!::write(STDERR_FILENO, CONTEXT_PANIC_LINE.data(), CONTEXT_PANIC_LINE.size());
+    ::_exit(101);
+  }
 }
 
 }  // namespace corvane

@@ -23,4 +23,13 @@ enum class ContextThreadOutcome { Finished, Panicked };
 std::expected<ContextThreadOutcome, std::error_code> run_on_context_thread(
     std::function<void()> body);
 
+inline constexpr std::string_view CONTEXT_PANIC_LINE =
+    "sash: creating the generated application context panicked\n";
+
+// Start-up's use of the context thread: panics "unable to create thread with
+// 8MiB stack: ..." when it cannot start; when `body` panicked, writes
+// CONTEXT_PANIC_LINE to standard error and ends the process at once with
+// status 101, unwinding nothing.
+void run_context_thread_or_exit(std::function<void()> body);
+
 }  // namespace corvane

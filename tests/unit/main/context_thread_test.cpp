@@ -34,5 +34,20 @@ TEST(ContextThread, APanicInTheBodyComesBackAsPanicked) {
   EXPECT_EQ(*outcome, ContextThreadOutcome::Panicked);
 }
 
+TEST(ContextThreadOrExit, APanicEndsTheProcessWithStatus101AndTheFixedLine) {
+  EXPECT_EXIT(
+      {
+        platform::set_panic_hook([](const platform::PanicInfo&) {});
+        run_context_thread_or_exit([] { platform::panic("context failed"); });
+      },
+      ::testing::ExitedWithCode(101), "creating the generated application context panicked");
+}
+
+TEST(ContextThreadOrExit, ReturnsOnceTheBodyFinished) {
+  bool ran = false;
+  run_context_thread_or_exit([&] { ran = true; });
+  EXPECT_TRUE(ran);
+}
+
 }  // namespace
 }  // namespace corvane

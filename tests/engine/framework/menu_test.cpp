@@ -197,6 +197,37 @@ SASH_SCENARIO(Menus, AboutItemShowsNameAndVersionOnly) {
   });
 }
 
+// The predefined editing items act on the page; closing the last window ends the run.
+SASH_SCENARIO(Menus, PredefinedItemsEditThePageAndCloseTheWindow) {
+  run_scenario(recording_builder(), test_context("http://127.0.0.1:9/"), [](Scenario& scenario) {
+    App app = scenario.app();
+    (void)app.set_menu(test_menu(app));
+    auto page = url::parse(
+        "data:text/html,<input id=a value=copied><input id=b><script>a.focus()</script>");
+    build_and_wait(
+        scenario, WindowBuilder(app, "main", WebviewUrl::external(*page)),
+        [&scenario](Window window) {
+          GtkWidget* bar = menu_bar_of(window);
+          gtk_menu_item_activate(find_item(bar, "Select _All"));
+          gtk_menu_item_activate(find_item(bar, "_Copy"));
+          evaluate(window, "b.focus(); return true;", [&scenario, window](Result<nlohmann::json>) {
+            gtk_menu_item_activate(find_item(menu_bar_of(window), "_Paste"));
+            scenario.when(
+                [window] {
+                  static bool pasted = false;
+                  evaluate(window, "return b.value;", [](Result<nlohmann::json> value) {
+                    pasted = value && *value == "copied";
+                  });
+                  return pasted;
+                },
+                [window] {
+                  gtk_menu_item_activate(find_item(menu_bar_of(window), "C_lose Window"));
+                });
+          });
+        });
+  });
+}
+
 // A key press as GDK delivers it from the X server: the hardware key code and
 // level of the key that types `keyval`, so GTK's own accelerator matching
 // runs (Shift is part of typing "+" on the usual layouts).

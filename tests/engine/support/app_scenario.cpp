@@ -43,11 +43,16 @@ gboolean poll_tick(gpointer data) {
   return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 }
 
-// fork() alone would copy a process that already runs threads.
-[[maybe_unused]] const bool death_tests_reexecute = [] {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  return true;
-}();
+// fork() alone would copy a process whose libraries already run threads (the
+// engine's allocator holds locks in them); the child re-executes instead. Set
+// from an environment: a static initializer could run before GoogleTest's own.
+class ReexecutingDeathTests : public ::testing::Environment {
+ public:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+[[maybe_unused]] ::testing::Environment* const reexecuting_death_tests =
+    ::testing::AddGlobalTestEnvironment(new ReexecutingDeathTests);
 
 std::string permission_name(std::string command) {
   for (char& c : command) {

@@ -122,19 +122,32 @@ SASH_SCENARIO(AppRun, SpawnedTaskPanicEndsOnlyThatTask) {
 // Calls that wait on the main thread fail once the loop is gone instead of hanging.
 SASH_SCENARIO(AppRun, MainThreadCallsAfterLoopEndFail) {
   run_scenario(
-      AppBuilder(), test_context(kFrontend), [](Scenario& scenario) { scenario.pass(); }, {},
-      [](const App&, const RunEvent& event) {
+      AppBuilder(), test_context(kFrontend),
+      [](Scenario& scenario) {
+        Result<Window> window =
+            WindowBuilder(scenario.app(), "main", WebviewUrl::external(*url::parse("about:blank")))
+                .build();
+        scenario.check(window.has_value(), "built");
+        scenario.pass();
+      },
+      {},
+      [](const App& app, const RunEvent& event) {
         if (event.kind != RunEvent::Kind::Exit) {
           return;
         }
         Result<int> answer = fail("not run");
         bool posted = true;
+        Result<url::Url> page = fail("not run");
+        Result<Window> late = fail("not run");
         std::thread worker([&] {
           answer = invoke([] { return 42; });
           posted = post([] {});
+          page = app.window("main")->url();
+          late =
+              WindowBuilder(app, "late", WebviewUrl::external(*url::parse("about:blank"))).build();
         });
         worker.join();
-        if (answer.has_value() || posted) {
+        if (answer.has_value() || posted || page.has_value() || late.has_value()) {
           std::fprintf(stderr, "a main-thread call succeeded after the loop ended\n");
           std::_Exit(1);
         }

@@ -88,6 +88,25 @@ test('Control+N opens window-1 and window-2 even when pressed quickly', async (t
   assert.equal(logHas(dirs, (r) => r.context?.window === 'window-3').length, 0);
 });
 
+test('Control+R reloads and Control+Shift+H goes home in the focused window', async (t) => {
+  const { dirs, main } = await startShell(t, 'none');
+  const count = (msg, surface) =>
+    logHas(
+      dirs,
+      (r) => r.msg === msg && r.context?.surface === surface && r.context?.window === 'main',
+    ).length;
+  await focusAndKey(main, ['ctrl+r']);
+  await waitFor('the hosted page loaded again', () => count('page_load_finished', 'hosted') === 2);
+  await focusAndKey(main, ['ctrl+shift+h']);
+  await waitFor('the start page again, then the hosted page', () =>
+    count('page_load_finished', 'start') === 2 && count('page_load_finished', 'hosted') === 3,
+  );
+  assert.deepEqual(
+    logHas(dirs, (r) => r.msg === 'native_menu_action').map((r) => r.message),
+    ['reload', 'home'],
+  );
+});
+
 test('a page problem reaches the log through record_diagnostic with its window', async (t) => {
   const { dirs } = await startShell(t, 'console');
   const [record] = await waitFor('the console_error record', () => {

@@ -155,6 +155,29 @@ SASH_SCENARIO(Windows, AnOpenerClosesItsPopup) {
   });
 }
 
+// Web views keep their data under the XDG data directory of the app's identifier.
+SASH_SCENARIO(Windows, PageDataPersistsUnderTheAppsDataDirectory) {
+  static TestServer server;
+  server.route("/", UriSchemeResponse{200,
+                                      {{"Content-Type", "text/html"},
+                                       {"Set-Cookie", "kept=1; Max-Age=3600; Path=/"}},
+                                      "<!doctype html><script>localStorage.kept = '1';</script>"});
+  run_scenario(AppBuilder(), test_context(server.url("/")), [](Scenario& scenario) {
+    const std::string dir = std::string(g_get_user_data_dir()) + "/" +
+                            scenario.app().context().configuration.identifier;
+    build_and_wait(
+        scenario,
+        WindowBuilder(scenario.app(), "main", WebviewUrl::external(parsed(server.url("/")))),
+        [&scenario, dir](Window) {
+          scenario.when(
+              [dir] {
+                return g_file_test((dir + "/cookies.sqlite").c_str(), G_FILE_TEST_IS_REGULAR);
+              },
+              [&scenario] { scenario.pass(); });
+        });
+  });
+}
+
 // Main-frame scripts run before the page's own and never in frames; the
 // others run in every frame.
 SASH_SCENARIO(Windows, InitializationScriptsRespectFrames) {

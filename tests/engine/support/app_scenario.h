@@ -62,9 +62,9 @@ std::string isolate_home();
 // manifests plus `app_commands` as the app's own manifest "__app-acl__" and
 // `plugin_commands` as one manifest per plugin name (permissions
 // "allow-<command>" and "deny-<command>", "_" written "-"), no grants.
-AppContext test_context(std::string_view frontend_url,
-                        const std::vector<std::string>& app_commands = {},
-                        const std::map<std::string, std::vector<std::string>>& plugin_commands = {});
+AppContext test_context(
+    std::string_view frontend_url, const std::vector<std::string>& app_commands = {},
+    const std::map<std::string, std::vector<std::string>>& plugin_commands = {});
 
 // Builds the window with a page-load handler (replacing the builder's) that
 // runs `loaded` after the first finished load. A build error fails the run.

@@ -43,7 +43,10 @@ async function startShell(t, action, { browser = true } = {}) {
   const dirs = makeHome();
   if (browser) installFakeBrowser(dirs);
   const shell = new Shell(BIN, dirs);
-  t.after(() => shell.stop());
+  t.after(async () => {
+    await shell.stop();
+    fs.rmSync(dirs.root, { recursive: true, force: true });
+  });
   await waitFor('the hosted page in main', () => hostedLoaded(dirs, 'main'), 30000);
   await waitFor('the hosted page script', () => server.events.includes('ready'));
   const [main] = await waitFor('a visible window titled corvane', () =>
@@ -182,4 +185,5 @@ test('an unusable log directory stops the start with status 101 and no window', 
   assert.match(shell.stderr, /Could not open ~\/\.corvane\/logs for desktop diagnostics: /);
   assert.deepEqual(await findWindows('^corvane$'), []);
   assert.equal(readLog(dirs).length, 0);
+  fs.rmSync(dirs.root, { recursive: true, force: true });
 });

@@ -65,9 +65,8 @@ gboolean drive(gpointer data) {
     ++driver->next;
     driver->deadline = std::chrono::steady_clock::now() + kStepTimeout;
   }
-  if (auto* logger = logging::DESKTOP_LOGGER.get()) {
-    logging::flush_log(*logger);
-  }
+  std::error_code ignored;
+  std::filesystem::remove_all(scenario_root(), ignored);
   std::fflush(stdout);
   ::_exit(0);
 }

@@ -399,6 +399,38 @@ TEST(ShellPopups, AFailedHandOffShowsAndFocusesThePopupWithTheFailureText) {
   });
 }
 
+TEST(ShellPopups, APopupsPageMayNotCallRecordDiagnostic) {
+  const std::string popup = "external-popup-main-1";
+  expect_scenario({
+      .start_page_html = kStartPage,
+      .steps =
+          {
+              loaded("main", "start"),
+              eval("main", "window.popup = window.open('about:blank')"),
+              exists(popup),
+              wait("the popup has the page bridge",
+                   [=](sash::App& app) {
+                     auto window = app.window(popup);
+                     require(window &&
+                                 window->eval("document.title = typeof window.__sash").has_value(),
+                             "eval in the popup");
+                     return page_title(*window) == "object";
+                   }),
+              eval(
+                  popup,
+                  "window.__sash.invoke('record_diagnostic', {record: {event: 'console_error', "
+                  "message: 'from a popup', pageId: 'p', navigationType: 'navigate', online: true, "
+                  "visibilityState: 'visible', persisted: false}}).then("
+                  "() => { document.title = 'answered'; }, () => { document.title = 'refused'; })"),
+              title_is(popup, "refused"),
+              wait("nothing was logged for it",
+                   [](sash::App&) {
+                     return !logged([](const json& r) { return r["message"] == "from a popup"; });
+                   }),
+          },
+  });
+}
+
 TEST(ShellPopups, DestroyingAMainWindowClosesOnlyItsPopups) {
   expect_scenario({
       .start_page_html = kStartPage,

@@ -3,10 +3,12 @@
 #include <chrono>
 #include <string>
 
+#include "platform/semver/semver.h"
 #include "src/external_windows/popup_policy.h"
 #include "src/main/desktop_config.h"
 #include "src/main/main_window.h"
 #include "src/main/menu_event.h"
+#include "src/main/setup.h"
 #include "tests/engine/shell/shell_scenario.h"
 
 namespace corvane::engine_test {
@@ -171,6 +173,36 @@ TEST(ShellMenu, ActionsReachTheFocusedWindow) {
                             });
                    }),
           },
+  });
+}
+
+TEST(ShellMenu, TheBuiltMenuHasSixSubmenusWithTheShellsItemsAndTheAboutMetadata) {
+  expect_scenario({
+      .start_page_html = kStartPage,
+      .steps = {action(
+          "build the menu",
+          [](sash::App& app) {
+            const sash::AboutMetadata about{
+                "corvane", platform::semver::to_string(app.package_info().version)};
+            auto menu = build_native_menu(app, about);
+            require(menu.has_value(), "the menu builds");
+            const auto& submenus = menu->submenus();
+            require(submenus.size() == 6 && submenus[0].text() == "File" &&
+                        submenus[5].text() == "Help",
+                    "six submenus");
+            const auto& find = std::get<sash::MenuItem>(submenus[1].items()[8]);
+            require(find.id() == "find" && find.text() == "Find\xe2\x80\xa6" &&
+                        find.accelerator() == "CmdOrCtrl+F" && find.enabled(),
+                    "the find item");
+            const auto& copy = std::get<sash::PredefinedMenuItem>(submenus[1].items()[4]);
+            require(copy.kind() == sash::PredefinedMenuItem::Kind::Copy &&
+                        copy.text() == sash::default_text(sash::PredefinedMenuItem::Kind::Copy),
+                    "copy keeps the toolkit's text: " + copy.text());
+            const auto& about_item = std::get<sash::PredefinedMenuItem>(submenus[5].items()[0]);
+            require(about_item.text() == "About corvane" && about_item.about().name == "corvane" &&
+                        about_item.about().version == "0.1.3",
+                    "the about item");
+          })},
   });
 }
 

@@ -112,7 +112,10 @@ Step navigate(const std::string& label, const std::string& target) {
   });
 }
 
+// The scenario's child re-executes this test instead of forking the
+// threaded test process.
 void expect_scenario(ShellScenario scenario) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(run_shell_scenario(std::move(scenario)), ::testing::ExitedWithCode(0), "");
 }
 

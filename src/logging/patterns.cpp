@@ -141,4 +141,22 @@ std::vector<Match> find_matches(const Pattern& pattern, std::string_view text) {
   return matches;
 }
 
+std::string replace_matches(const Pattern& pattern, std::string text,
+                            const std::function<std::string(std::string_view)>& replacement) {
+  const std::vector<Match> matches = find_matches(pattern, text);
+  if (matches.empty()) {
+    return text;
+  }
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (const Match& match : matches) {
+    out.append(text, copied, match.begin - copied);
+    out.append(replacement(std::string_view(text).substr(match.begin, match.end - match.begin)));
+    copied = match.end;
+  }
+  out.append(text, copied);
+  return out;
+}
+
 }  // namespace corvane::logging

@@ -4,6 +4,7 @@
 // process and matched on UTF-8 text with Unicode semantics.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,5 +42,10 @@ std::string compiled_form(std::string_view source);
 // Every match in `text` (valid UTF-8), left to right and without overlaps,
 // as byte offsets. Allocates nothing when nothing matches.
 std::vector<Match> find_matches(const Pattern& pattern, std::string_view text);
+
+// `text` with every match replaced by what `replacement` gives for it; the
+// text itself comes back untouched when nothing matches.
+std::string replace_matches(const Pattern& pattern, std::string text,
+                            const std::function<std::string(std::string_view)>& replacement);
 
 }  // namespace corvane::logging

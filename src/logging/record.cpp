@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "corvane/build_settings.h"
 #include "src/logging/pattern_prefilter.h"
 #include "src/logging/timestamp.h"
 #include "src/logging/utf8.h"
@@ -9,27 +10,29 @@
 namespace corvane::logging {
 namespace {
 
-constexpr std::string_view kPackageVersion = "0.1.3";
+constexpr std::string_view kPackageVersion = corvane::build::kPackageVersion;
 constexpr std::string_view kRuntimeOs = "linux";
-constexpr std::string_view kRuntimeArch = "x86_64";
+// The architecture the program is built for.
+constexpr std::string_view kRuntimeArch =
+#if defined(__x86_64__)
+    "x86_64";
+#elif defined(__aarch64__)
+    "aarch64";
+#elif defined(__i386__)
+    "x86";
+#elif defined(__arm__)
+    "arm";
+#elif defined(__riscv) && __riscv_xlen == 64
+    "riscv64";
+#else
+    "unknown";
+#endif
 
 }  // namespace
 
 std::string redact_matches(const Pattern& pattern, std::string text) {
-  const std::vector<Match> matches = find_matches(pattern, text);
-  if (matches.empty()) {
-    return text;
-  }
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  for (const Match& match : matches) {
-    out.append(text, copied, match.begin - copied);
-    out.append(REDACTED);
-    copied = match.end;
-  }
-  out.append(text, copied);
-  return out;
+  return replace_matches(pattern, std::move(text),
+                         [](std::string_view) { return std::string(REDACTED); });
 }
 
 std::string scrub_message(std::string_view message) {

@@ -21,20 +21,7 @@ std::string stripped_url(std::string_view matched) {
 }  // namespace
 
 std::string rewrite_urls(std::string text) {
-  const std::vector<Match> matches = find_matches(url_pattern(), text);
-  if (matches.empty()) {
-    return text;
-  }
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  for (const Match& match : matches) {
-    out.append(text, copied, match.begin - copied);
-    out.append(stripped_url(std::string_view(text).substr(match.begin, match.end - match.begin)));
-    copied = match.end;
-  }
-  out.append(text, copied);
-  return out;
+  return replace_matches(url_pattern(), std::move(text), stripped_url);
 }
 
 }  // namespace corvane::logging

@@ -5,8 +5,9 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
+
+#include "platform/url/byte_block.h"
 
 namespace url::internal {
 
@@ -99,25 +100,10 @@ constexpr bool is_ascii_tab_or_newline(char c) noexcept {
   return c == '\t' || c == '\n' || c == '\r';
 }
 
-// Eight bytes at a time, since nearly every input has none: only a byte
-// below 0x0E can be a tab or newline.
+// A block at a time, since nearly every input has none.
 inline bool contains_ascii_tab_or_newline(std::string_view s) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, s.data() + i, sizeof word);
-    if (((word - kOnes * 0x0E) & ~word & kHighBits) != 0) {
-      break;
-    }
-  }
-  for (; i < s.size(); ++i) {
-    if (is_ascii_tab_or_newline(s[i])) {
-      return true;
-    }
-  }
-  return false;
+  const auto mark = [](auto b) { return (b == '\t') | (b == '\n') | (b == '\r'); };
+  return find_marked(s, 0, mark) != s.size();
 }
 
 constexpr bool is_scheme_code_point(char c) noexcept {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/url/byte_block.h"
 #include "platform/url/checkers.h"
 #include "platform/url/idna.h"
 #include "platform/url/ipv4.h"
@@ -163,29 +164,26 @@ constexpr std::array<std::uint8_t, 256> kPlainDomainBytes = [] {
   return table;
 }();
 
+// Marks every byte but lower-case letters, digits and ".".
+constexpr auto kMarkDomainBytes = [](auto b) {
+  return (b < '.') | (b == '/') | ((b > '9') & (b < 'a')) | (b > 'z');
+};
+static_assert(marks_cover(kMarkDomainBytes,
+                          [](unsigned char b) { return kPlainDomainBytes[b] != kLowerOrDigit; }));
+
 }  // namespace
 
 std::optional<std::size_t> append_plain_domain(std::string_view input, std::size_t from,
                                                std::string& out) {
   std::uint8_t seen = 0;
   std::size_t end = from;
-  while (end + 4 <= input.size()) {
-    const std::uint8_t four = kPlainDomainBytes[static_cast<unsigned char>(input[end])] |
-                              kPlainDomainBytes[static_cast<unsigned char>(input[end + 1])] |
-                              kPlainDomainBytes[static_cast<unsigned char>(input[end + 2])] |
-                              kPlainDomainBytes[static_cast<unsigned char>(input[end + 3])];
-    if (four >= kHostEnd) {
-      break;
-    }
-    seen |= four;
-    end += 4;
-  }
-  for (; end < input.size(); ++end) {
+  while ((end = find_marked(input, end, kMarkDomainBytes)) < input.size()) {
     const std::uint8_t kind = kPlainDomainBytes[static_cast<unsigned char>(input[end])];
     if (kind >= kHostEnd) {
       break;
     }
     seen |= kind;
+    ++end;
   }
   if (end == from ||
       (end < input.size() && kPlainDomainBytes[static_cast<unsigned char>(input[end])] == kOther)) {

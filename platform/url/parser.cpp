@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/url/byte_block.h"
 #include "platform/url/checkers.h"
 #include "platform/url/host.h"
 #include "platform/url/percent_encode.h"
@@ -120,6 +121,7 @@ class Parser {
   std::expected<void, ParseError> special_authority_ignore_slashes();
   std::expected<void, ParseError> authority();
   std::expected<void, ParseError> host();
+  bool plain_domain_host();
   std::expected<void, ParseError> port();
   void file(int c);
   void file_slash(int c);
@@ -437,6 +439,11 @@ std::expected<void, ParseError> Parser::authority() {
   out_ += "//";
   url_.has_host_ = true;
   url_.username_start_ = here();
+  url_.username_end_ = url_.host_start_ = here();
+  // No "@" hides in a plain domain that runs to the end of the authority.
+  if (plain_domain_host()) {
+    return {};
+  }
   const std::size_t start = position();
   // Everything before the last "@" is userinfo; earlier ones are encoded.
   // Most inputs have no "@" at all, which one quick search tells.
@@ -477,18 +484,29 @@ std::expected<void, ParseError> Parser::authority() {
   return host();
 }
 
-std::expected<void, ParseError> Parser::host() {
-  const std::size_t start = position();
-  if (special()) {
-    if (const auto end = append_plain_domain(input_, start, out_)) {
-      url_.host_end_ = here();
-      url_.path_start_ = here();
-      state_ = State::kPathStart;
-      move_to(*end);
-      path_start(at(*end));
-      return {};
-    }
+// The fast path of the host state: a special URL's plain domain that runs to
+// the end of the authority, and on into the path.
+bool Parser::plain_domain_host() {
+  if (!special()) {
+    return false;
   }
+  const auto end = append_plain_domain(input_, position(), out_);
+  if (!end) {
+    return false;
+  }
+  url_.host_end_ = here();
+  url_.path_start_ = here();
+  state_ = State::kPathStart;
+  move_to(*end);
+  path_start(at(*end));
+  return true;
+}
+
+std::expected<void, ParseError> Parser::host() {
+  if (plain_domain_host()) {
+    return {};
+  }
+  const std::size_t start = position();
   const std::size_t stop = (special() ? kSpecialHostStops : kHostStops).find_in(input_, start);
   std::size_t host_end = stop;  // a ":" here starts the port
   std::size_t end = stop;       // the end of the authority
@@ -699,23 +717,30 @@ constexpr std::array<PlainPathByte, 256> plain_path_bytes(bool special) {
 constexpr std::array<PlainPathByte, 256> kPlainPathBytes = plain_path_bytes(false);
 constexpr std::array<PlainPathByte, 256> kSpecialPlainPathBytes = plain_path_bytes(true);
 
+// Marks the bytes of a path that the fast path must look at, and a few more
+// ("!", "$", "=", "|", "~") that share comparisons with them.
+constexpr auto kMarkPlainPathBytes = [](auto b) {
+  return (b <= '%') | (b == '.') | ((b >= '<') & (b <= '?')) | (b == '\\') | (b == '`') |
+         (b >= '{');
+};
+static_assert(marks_cover(kMarkPlainPathBytes,
+                          [](unsigned char b) { return kSpecialPlainPathBytes[b] >= kPlainDot; }) &&
+              marks_cover(kMarkPlainPathBytes,
+                          [](unsigned char b) { return kPlainPathBytes[b] >= kPlainDot; }));
+
 // A path with nothing to encode and no segment that may be a dot segment is
 // its own serialization. Returns where it ends, or nothing when the segments
 // need a closer look.
 std::optional<std::size_t> find_plain_path_end(std::string_view input, std::size_t from,
                                                bool special) noexcept {
   const auto& kinds = special ? kSpecialPlainPathBytes : kPlainPathBytes;
-  const auto kind = [&](std::size_t i) { return kinds[static_cast<unsigned char>(input[i])]; };
   std::size_t i = from;
   while (true) {
-    // Four bytes per step while all of them are copied or slashes.
-    while (i + 4 <= input.size() && (kind(i) | kind(i + 1) | kind(i + 2) | kind(i + 3)) <= 1) {
-      i += 4;
-    }
+    i = find_marked(input, i, kMarkPlainPathBytes);
     if (i == input.size()) {
       return i;
     }
-    const PlainPathByte k = kind(i);
+    const PlainPathByte k = kinds[static_cast<unsigned char>(input[i])];
     if (k == kPlainDot && i != from && input[i - 1] != '/') {
       ++i;
     } else if (k <= kPlainSlash) {
@@ -824,8 +849,7 @@ void Parser::query() {
 }
 
 void Parser::fragment() {
-  append_percent_encoded(rest(), kFragmentSet, out_);
-  move_to(input_.size());
+  move_to(append_percent_encoded_until(input_, position(), kFragmentScan, out_));
 }
 
 }  // namespace url::internal

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/url/byte_block.h"
+
 namespace url::internal {
 
 class EncodeSet {
@@ -89,6 +91,23 @@ inline constexpr EncodeScan kSpecialPathScan = EncodeScan::of(kPathSet, "/?#\\")
 inline constexpr EncodeScan kOpaquePathScan = EncodeScan::of(kC0ControlSet, "?#");
 inline constexpr EncodeScan kQueryScan = EncodeScan::of(kQuerySet, "#");
 inline constexpr EncodeScan kSpecialQueryScan = EncodeScan::of(kSpecialQuerySet, "#");
+inline constexpr EncodeScan kFragmentScan = EncodeScan::of(kFragmentSet, "");
+
+// Marks every byte that one of the scans above encodes or stops at, and a
+// few more: "!", """ and "#" share one comparison with the controls.
+inline constexpr auto kMarkEncodeScanBytes = [](auto b) {
+  return (b <= '#') | (b == '\'') | (b == '/') | (b == '<') | (b == '>') | (b == '?') |
+         (b == '\\') | (b == '`') | (b >= '{');
+};
+
+constexpr bool marks_cover(const EncodeScan& scan) noexcept {
+  return marks_cover(kMarkEncodeScanBytes, [&](unsigned char b) {
+    return scan.kind(static_cast<char>(b)) != EncodeScan::kCopy;
+  });
+}
+static_assert(marks_cover(kPathScan) && marks_cover(kSpecialPathScan) &&
+              marks_cover(kOpaquePathScan) && marks_cover(kQueryScan) &&
+              marks_cover(kSpecialQueryScan) && marks_cover(kFragmentScan));
 
 // Appends `input` from `from` up to its first stop byte, encoded, and returns
 // the position of that stop (or the size).
@@ -97,11 +116,7 @@ inline std::size_t append_percent_encoded_until(std::string_view input, std::siz
   std::size_t run_start = from;
   std::size_t i = from;
   for (; i < input.size(); ++i) {
-    // Four bytes per step while all of them are copied as they are.
-    while (i + 4 <= input.size() && (scan.kind(input[i]) | scan.kind(input[i + 1]) |
-                                     scan.kind(input[i + 2]) | scan.kind(input[i + 3])) == 0) {
-      i += 4;
-    }
+    i = find_marked(input, i, kMarkEncodeScanBytes);
     if (i == input.size()) {
       break;
     }

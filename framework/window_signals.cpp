@@ -23,6 +23,9 @@ void window_destroy(GtkWidget*, gpointer data) {
       return;
     }
     window.destroyed = true;
+    // The last handle may be dropped on a worker: no toolkit object may be
+    // released with it.
+    window.accelerators.reset();
     if (window.initial_load_source != 0) {
       g_source_remove(window.initial_load_source);
       window.initial_load_source = 0;

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/main_thread.h"
 #include "framework/native.h"
 #include "framework/plugin.h"
 #include "platform/log/log.h"
@@ -359,6 +361,47 @@ SASH_SCENARIO(Windows, KilledWebProcessReloadsTheView) {
               "the reload is logged at info level under sash::webview");
           scenario.pass();
         });
+  });
+}
+
+// A worker may hold a window's last handle: by then the window's toolkit
+// objects have been released on the main thread, never with the handle.
+SASH_SCENARIO(Windows, AWorkerDroppingTheLastHandleReleasesNoToolkitObject) {
+  run_scenario(AppBuilder(), test_context("http://127.0.0.1:9/"), [](Scenario& scenario) {
+    static std::atomic<int> released{0};
+    static std::atomic<int> released_elsewhere{0};
+    static int watched = 0;
+    auto blank = [&scenario](const char* label) {
+      return WindowBuilder(scenario.app(), label, WebviewUrl::external(parsed("about:blank")))
+          .build();
+    };
+    Result<Window> keep_running = blank("keep");
+    Result<Window> window = blank("dropped");
+    scenario.check(keep_running && window, "built");
+    for (GSList* group = gtk_accel_groups_from_object(G_OBJECT(native_window(*window)));
+         group != nullptr; group = group->next) {
+      ++watched;
+      g_object_weak_ref(
+          G_OBJECT(group->data),
+          [](gpointer, GObject*) {
+            released_elsewhere.fetch_add(on_main_thread() ? 0 : 1);
+            released.fetch_add(1);
+          },
+          nullptr);
+    }
+    scenario.check(watched > 0, "the window has an accelerator group");
+    scenario.app().spawn([&scenario, last = std::move(*window)]() mutable {
+      scenario.check(last.destroy().has_value(), "destroyed from a worker");
+      // The main thread finishes with the window before the handle goes.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      { Window dropped = std::move(last); }
+    });
+    scenario.when([] { return released.load() == watched; },
+                  [&scenario] {
+                    scenario.check(released_elsewhere.load() == 0,
+                                   "a toolkit object was released off the main thread");
+                    scenario.pass();
+                  });
   });
 }
 

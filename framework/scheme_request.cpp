@@ -14,7 +14,7 @@ std::string reason_phrase(std::uint16_t status) {
   return phrase != nullptr ? phrase : "";
 }
 
-void finish(const GObjectPtr<WebKitURISchemeRequest>& request, const UriSchemeResponse& response) {
+void finish(WebKitURISchemeRequest* request, const UriSchemeResponse& response) {
   GBytesPtr bytes(g_bytes_new(response.body.data(), response.body.size()));
   GObjectPtr<GInputStream> stream =
       GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
@@ -30,7 +30,23 @@ void finish(const GObjectPtr<WebKitURISchemeRequest>& request, const UriSchemeRe
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
   webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request.get(), answer.get());
+  webkit_uri_scheme_request_finish_with_response(request, answer.get());
+}
+
+// Runs `use` on the main thread with the request, then gives the reference
+// back there. The reference travels inside the task alone: a copy left on a
+// worker could be the last one and finalize the WebKit object on that thread.
+// A task dropped because the loop has ended leaves the object alone.
+template <class F>
+void on_main_thread_with(GObjectPtr<WebKitURISchemeRequest> request, F use) {
+  WebKitURISchemeRequest* raw = request.release();
+  if (raw == nullptr) {
+    return;
+  }
+  (void)post([raw, use = std::move(use)]() mutable {
+    auto owned = GObjectPtr<WebKitURISchemeRequest>::adopt(raw);
+    use(owned.get());
+  });
 }
 
 }  // namespace
@@ -39,20 +55,13 @@ SchemeRequestState::SchemeRequestState(WebKitURISchemeRequest* raw)
     : request(GObjectPtr<WebKitURISchemeRequest>::ref(raw)) {}
 
 SchemeRequestState::~SchemeRequestState() {
-  GObjectPtr<WebKitURISchemeRequest> pending = std::move(request);
   const bool unanswered = !answered.exchange(true);
-  auto fail_request = [pending, unanswered]() mutable {
+  on_main_thread_with(std::move(request), [unanswered](WebKitURISchemeRequest* pending) {
     if (unanswered) {
       GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "no response"));
-      webkit_uri_scheme_request_finish_error(pending.get(), error.get());
+      webkit_uri_scheme_request_finish_error(pending, error.get());
     }
-    pending.reset();
-  };
-  if (!post(fail_request)) {
-    // The loop is gone and the process is ending: leave the object alone
-    // rather than unref a WebKit object off the main thread.
-    (void)pending.release();
-  }
+  });
 }
 
 bool SchemeRequestState::answer(UriSchemeResponse response) {
@@ -62,14 +71,9 @@ bool SchemeRequestState::answer(UriSchemeResponse response) {
   for (const auto& header : extra_headers) {
     response.headers.push_back(header);
   }
-  GObjectPtr<WebKitURISchemeRequest> target = request;
-  auto deliver = [target, response = std::move(response)]() mutable {
+  on_main_thread_with(request, [response = std::move(response)](WebKitURISchemeRequest* target) {
     finish(target, response);
-    target.reset();
-  };
-  if (!post(deliver)) {
-    (void)target.release();
-  }
+  });
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "framework/loop_state.h"
 #include "framework/plugins/glib_log/glib_log_level.h"
 #include "platform/log/log.h"
 
@@ -77,28 +78,36 @@ bool forward(GLogLevelFlags flags, const Message& message) {
   return true;
 }
 
+// GLib calls the writers from any thread: a logger that panics has its panic
+// kept like any callback's, and GLib prints the message itself.
+template <class ReadMessage>
+bool forward_guarded(GLogLevelFlags flags, ReadMessage read_message) {
+  bool handled = false;
+  if (platform::catch_panic([&] { handled = forward(flags, read_message()); })) {
+    inside_bridge = false;
+    detail::keep_panic();
+    return false;
+  }
+  return handled;
+}
+
 GLogWriterOutput write_structured(GLogLevelFlags flags, const GLogField* fields, gsize count,
                                   gpointer) {
-  try {
-    if (forward(flags, read_fields(fields, count))) {
-      return G_LOG_WRITER_HANDLED;
-    }
-  } catch (...) {
-    inside_bridge = false;
+  if (forward_guarded(flags, [fields, count] { return read_fields(fields, count); })) {
+    return G_LOG_WRITER_HANDLED;
   }
   return g_log_writer_default(flags, fields, count, nullptr);
 }
 
 void write_unstructured(const gchar* domain, GLogLevelFlags flags, const gchar* text, gpointer) {
-  try {
+  auto read_message = [domain, text] {
     Message message;
     message.domain = domain == nullptr ? std::string_view() : std::string_view(domain);
     message.text = text == nullptr ? std::string_view() : std::string_view(text);
-    if (forward(flags, message)) {
-      return;
-    }
-  } catch (...) {
-    inside_bridge = false;
+    return message;
+  };
+  if (forward_guarded(flags, read_message)) {
+    return;
   }
   g_log_default_handler(domain, flags, text, nullptr);
 }

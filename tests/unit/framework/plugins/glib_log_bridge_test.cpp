@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "framework/loop_state.h"
 #include "framework/plugins/glib_log/glib_log_level.h"
 #include "platform/log/log.h"
+#include "platform/panic/panic.h"
 
 namespace sash {
 namespace {
 
 using platform::log::Level;
+
+constexpr std::string_view kPanickingMessage = "this message makes the logger panic";
 
 struct Captured {
   Level level;
@@ -26,6 +30,9 @@ class CapturingLogger : public platform::log::Logger {
  public:
   bool enabled(const platform::log::Metadata&) const override { return true; }
   void log(const platform::log::Record& record) override {
+    if (record.message == kPanickingMessage) {
+      platform::panic("the logger failed");
+    }
     std::lock_guard lock(mutex_);
     records_.push_back({record.level, std::string(record.target), std::string(record.message),
                         std::string(record.file)});
@@ -117,6 +124,29 @@ TEST_F(GlibLogBridge, TheFacadesMaximumLevelStillFilters) {
   auto records = capturing_logger().take();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].message, "kept");
+}
+
+// A panic in the logger is kept like a callback's (the loop quits, the process
+// ends with 101); GLib prints the message itself and the bridge keeps working.
+TEST_F(GlibLogBridge, APanickingLoggerHasItsPanicKept) {
+  // Other tests of this binary leave threads running: the child re-executes.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool structured : {true, false}) {
+    EXPECT_EXIT(
+        {
+          if (structured) {
+            g_log_structured("Gtk", G_LOG_LEVEL_WARNING, "MESSAGE", "%s", kPanickingMessage.data());
+          } else {
+            g_log("Gtk", G_LOG_LEVEL_WARNING, "%s", kPanickingMessage.data());
+          }
+          g_log("Gtk", G_LOG_LEVEL_WARNING, "after");
+          const auto records = capturing_logger().take();
+          const bool still_forwarded = records.size() == 1 && records[0].message == "after";
+          std::_Exit(detail::panic_kept() && still_forwarded ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "Gtk-WARNING[^\\n]*this message makes the logger panic")
+        << (structured ? "structured" : "unstructured");
+  }
 }
 
 }  // namespace

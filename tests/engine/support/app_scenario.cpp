@@ -191,31 +191,36 @@ struct Evaluation {
   std::function<void(Result<nlohmann::json>)> done;
 };
 
-void evaluation_finished(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
+void deliver_evaluation(GObject* source, GAsyncResult* result, Evaluation& evaluation) {
   GErrorPtr error;
   GObjectPtr<JSCValue> value =
       GObjectPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
           WEBKIT_WEB_VIEW(source), result, GErrorOut(error)));
   if (!value) {
-    evaluation->done(sash::fail(error ? error->message : "the script failed"));
+    evaluation.done(sash::fail(error ? error->message : "the script failed"));
     return;
   }
   if (jsc_value_is_undefined(value.get())) {
-    evaluation->done(nlohmann::json(nullptr));
+    evaluation.done(nlohmann::json(nullptr));
     return;
   }
   GCharPtr text(jsc_value_to_json(value.get(), 0));
   if (!text) {
-    evaluation->done(nlohmann::json(nullptr));
+    evaluation.done(nlohmann::json(nullptr));
     return;
   }
   nlohmann::json parsed = nlohmann::json::parse(text.get(), nullptr, false);
   if (parsed.is_discarded()) {
-    evaluation->done(sash::fail("the script's value is not JSON"));
+    evaluation.done(sash::fail("the script's value is not JSON"));
     return;
   }
-  evaluation->done(std::move(parsed));
+  evaluation.done(std::move(parsed));
+}
+
+// Like the framework's own callbacks: a panic in `done` ends the run with 101.
+void evaluation_finished(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
+  detail::guarded([&] { deliver_evaluation(source, result, *evaluation); });
 }
 
 }  // namespace

@@ -197,7 +197,8 @@ std::optional<std::size_t> append_plain_domain(std::string_view input, std::size
     }
   }
   const std::string_view domain = std::string_view(out).substr(start);
-  if (((seen & kDash) != 0 && has_punycode_label(domain)) || may_end_in_a_number(domain)) {
+  if (((seen & kDash) != 0 && has_punycode_label(domain)) ||
+      (may_end_in_a_number(domain) && ends_in_a_number(domain))) {
     out.resize(start);
     return std::nullopt;
   }

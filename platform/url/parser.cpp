@@ -780,7 +780,7 @@ void Parser::path() {
     const std::size_t segment_start = out_.size();
     out_ += '/';
     const std::size_t end = append_percent_encoded_until(
-        input_, position(), special() ? kSpecialPathScan : kPathScan, out_);
+        input_, position(), special() ? kSpecialPathScan : kPathScan, kMarkEncodeScanBytes, out_);
     const int c = at(end);
     const bool slash = c == '/' || (c == '\\' && special());
     const std::string_view segment = std::string_view(out_).substr(segment_start + 1);
@@ -820,7 +820,8 @@ void Parser::path() {
 }
 
 void Parser::opaque_path() {
-  const std::size_t end = append_percent_encoded_until(input_, position(), kOpaquePathScan, out_);
+  const std::size_t end =
+      append_percent_encoded_until(input_, position(), kOpaquePathScan, kMarkEncodeScanBytes, out_);
   const int c = at(end);
   move_to(end);
   if (c == '?') {
@@ -837,8 +838,9 @@ void Parser::opaque_path() {
 }
 
 void Parser::query() {
-  const std::size_t end = append_percent_encoded_until(
-      input_, position(), special() ? kSpecialQueryScan : kQueryScan, out_);
+  const std::size_t end =
+      append_percent_encoded_until(input_, position(), special() ? kSpecialQueryScan : kQueryScan,
+                                   kMarkQueryOrFragmentBytes, out_);
   move_to(end);
   if (end < input_.size()) {
     ++pointer_;
@@ -849,7 +851,8 @@ void Parser::query() {
 }
 
 void Parser::fragment() {
-  move_to(append_percent_encoded_until(input_, position(), kFragmentScan, out_));
+  move_to(append_percent_encoded_until(input_, position(), kFragmentScan, kMarkQueryOrFragmentBytes,
+                                       out_));
 }
 
 }  // namespace url::internal

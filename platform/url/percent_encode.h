@@ -100,23 +100,34 @@ inline constexpr auto kMarkEncodeScanBytes = [](auto b) {
          (b == '\\') | (b == '`') | (b >= '{');
 };
 
-constexpr bool marks_cover(const EncodeScan& scan) noexcept {
-  return marks_cover(kMarkEncodeScanBytes, [&](unsigned char b) {
-    return scan.kind(static_cast<char>(b)) != EncodeScan::kCopy;
-  });
+// The same for queries and fragments, which need fewer comparisons; "<" and
+// ">" are the bytes that read as ">" with bit 1 set.
+inline constexpr auto kMarkQueryOrFragmentBytes = [](auto b) {
+  return (b <= '#') | (b == '\'') | ((b | 2) == '>') | (b == '`') | (b > '~');
+};
+
+template <typename Mark>
+constexpr bool marks_cover(Mark mark, const EncodeScan& scan) noexcept {
+  return marks_cover(
+      mark, [&](unsigned char b) { return scan.kind(static_cast<char>(b)) != EncodeScan::kCopy; });
 }
-static_assert(marks_cover(kPathScan) && marks_cover(kSpecialPathScan) &&
-              marks_cover(kOpaquePathScan) && marks_cover(kQueryScan) &&
-              marks_cover(kSpecialQueryScan) && marks_cover(kFragmentScan));
+static_assert(marks_cover(kMarkEncodeScanBytes, kPathScan) &&
+              marks_cover(kMarkEncodeScanBytes, kSpecialPathScan) &&
+              marks_cover(kMarkEncodeScanBytes, kOpaquePathScan));
+static_assert(marks_cover(kMarkQueryOrFragmentBytes, kQueryScan) &&
+              marks_cover(kMarkQueryOrFragmentBytes, kSpecialQueryScan) &&
+              marks_cover(kMarkQueryOrFragmentBytes, kFragmentScan));
 
 // Appends `input` from `from` up to its first stop byte, encoded, and returns
-// the position of that stop (or the size).
-inline std::size_t append_percent_encoded_until(std::string_view input, std::size_t from,
-                                                const EncodeScan& scan, std::string& out) {
+// the position of that stop (or the size). `mark` marks every byte that
+// `scan` does not copy.
+template <typename Mark>
+std::size_t append_percent_encoded_until(std::string_view input, std::size_t from,
+                                         const EncodeScan& scan, Mark mark, std::string& out) {
   std::size_t run_start = from;
   std::size_t i = from;
   for (; i < input.size(); ++i) {
-    i = find_marked(input, i, kMarkEncodeScanBytes);
+    i = find_marked(input, i, mark);
     if (i == input.size()) {
       break;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -92,55 +93,77 @@ constexpr Literal kLiterals[] = {
     {"apikey", Kind::KeyWord},     {"api_key", Kind::KeyWord},  {"api-key", Kind::KeyWord},
 };
 
-// The first three bytes of every literal as a set, so that the scan stops
-// only where a literal may begin. Bytes are reduced to five bits: a false
-// hit only costs a comparison.
-constexpr unsigned triple_index(unsigned char a, unsigned char b, unsigned char c) {
-  return ((a & 31u) << 10) | ((b & 31u) << 5) | (c & 31u);
+void note_literals_at(std::string_view text, std::size_t at, LiteralScan& found) {
+  for (const auto& literal : kLiterals) {
+    if (!word_at(text, at, literal.text)) {
+      continue;
+    }
+    switch (literal.kind) {
+      case Kind::SchemeWord:
+        found.scheme_word = true;
+        break;
+      case Kind::TokenShape:
+        found.token_shape = true;
+        break;
+      case Kind::KeyWord:
+        found.key_word = true;
+        break;
+    }
+  }
 }
 
-constexpr std::array<std::uint64_t, 512> kTriples = [] {
-  std::array<std::uint64_t, 512> bits{};
+// Sixteen bytes at a time; the compiler turns this into vector instructions.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(Bytes16);
+
+Bytes16 load_bytes(const char* at) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  return bytes;
+}
+
+// Lane k is 0xFF when the first two bytes of some literal, in any ASCII case,
+// start at `at` + k; `at` must have kLanes + 1 readable bytes. Setting bit
+// 0x20 lowers every ASCII letter (and turns a few other bytes into letters,
+// which only costs a false hit).
+Bytes16 literal_starts(const char* at) {
+  const Bytes16 first = load_bytes(at) | 0x20;
+  const Bytes16 second = load_bytes(at + 1) | 0x20;
+  Bytes16 hits{};
+#pragma GCC unroll 16
   for (const auto& literal : kLiterals) {
-    const unsigned index = triple_index(static_cast<unsigned char>(literal.text[0]),
-                                        static_cast<unsigned char>(literal.text[1]),
-                                        static_cast<unsigned char>(literal.text[2]));
-    bits[index / 64] |= std::uint64_t{1} << (index % 64);
+    hits |= (first == static_cast<unsigned char>(literal.text[0])) &
+            (second == static_cast<unsigned char>(literal.text[1]));
   }
-  return bits;
-}();
+  return hits;
+}
+
+// Runs the exact test at every hit of one block of starts.
+void note_block(std::string_view text, std::size_t at, Bytes16 starts, LiteralScan& found) {
+  // One bit per lane, so that each hit is taken once.
+  const Bytes16 flags = starts & 1;
+  std::uint64_t halves[2];
+  std::memcpy(halves, &flags, sizeof halves);
+  for (std::size_t half = 0; half < 2; ++half) {
+    for (std::uint64_t bits = halves[half]; bits != 0; bits &= bits - 1) {
+      const auto lane = static_cast<std::size_t>(std::countr_zero(bits)) / 8;
+      note_literals_at(text, at + half * 8 + lane, found);
+    }
+  }
+}
 
 LiteralScan scan_folded(std::string_view text) {
   LiteralScan found;
   found.separator =
       text.find(':') != std::string_view::npos || text.find('=') != std::string_view::npos;
-  if (text.size() < 3) {
-    return found;
+  std::size_t at = 0;
+  for (; at + kLanes + 1 <= text.size(); at += kLanes) {
+    note_block(text, at, literal_starts(text.data() + at), found);
   }
-  // The index of the triple that ends at byte i, rolled along the text.
-  unsigned index = triple_index(0, lower(text[0]), lower(text[1]));
-  for (std::size_t i = 2; i < text.size(); ++i) {
-    index = ((index << 5) | (lower(text[i]) & 31u)) & 0x7FFFu;
-    if ((kTriples[index / 64] >> (index % 64) & 1u) == 0) {
-      continue;
-    }
-    for (const auto& literal : kLiterals) {
-      if (!word_at(text, i - 2, literal.text)) {
-        continue;
-      }
-      switch (literal.kind) {
-        case Kind::SchemeWord:
-          found.scheme_word = true;
-          break;
-        case Kind::TokenShape:
-          found.token_shape = true;
-          break;
-        case Kind::KeyWord:
-          found.key_word = true;
-          break;
-      }
-    }
-  }
+  // The rest, padded with zero bytes, which start no literal.
+  char tail[kLanes + 1] = {};
+  std::memcpy(tail, text.data() + at, text.size() - at);
+  note_block(text, at, literal_starts(tail), found);
   return found;
 }
 

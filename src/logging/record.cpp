@@ -1,6 +1,9 @@
 #include "src/logging/record.h"
 
+#include <pthread.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "corvane/build_settings.h"
 #include "src/logging/pattern_prefilter.h"
@@ -27,6 +30,24 @@ constexpr std::string_view kRuntimeArch =
 #else
     "unknown";
 #endif
+
+// getpid is a system call, dearer than the rest of a small record; the id
+// only changes in a forked child, which clears the copy.
+std::atomic<pid_t> cached_pid{0};
+
+std::int64_t process_id() {
+  pid_t pid = cached_pid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    static const bool cleared_on_fork = [] {
+      return pthread_atfork(nullptr, nullptr, [] { cached_pid.store(0); }) == 0;
+    }();
+    pid = getpid();
+    if (cleared_on_fork) {
+      cached_pid.store(pid, std::memory_order_relaxed);
+    }
+  }
+  return pid;
+}
 
 }  // namespace
 
@@ -71,7 +92,7 @@ nlohmann::json build_record(std::string_view level, std::string_view msg, std::s
   add("level", level);
   add("message", std::move(scrubbed));
   add("msg", msg);
-  add("pid", static_cast<std::int64_t>(getpid()));
+  add("pid", process_id());
   add("runtime", RUNTIME_NAME);
   add("runtime_arch", kRuntimeArch);
   add("runtime_os", kRuntimeOs);

@@ -39,6 +39,18 @@ void append_digits(std::string& out, std::uint64_t value, int width) {
   out.append(buffer, static_cast<std::size_t>(width));
 }
 
+// "." and the nanoseconds without trailing zeros; nothing when they are 0.
+void append_fraction(std::string& out, std::uint32_t nanoseconds) {
+  if (nanoseconds == 0) {
+    return;
+  }
+  out += '.';
+  append_digits(out, nanoseconds, 9);
+  while (out.back() == '0') {
+    out.pop_back();
+  }
+}
+
 }  // namespace
 
 std::string format_timestamp(std::int64_t seconds, std::uint32_t nanoseconds) {
@@ -66,13 +78,7 @@ std::string format_timestamp(std::int64_t seconds, std::uint32_t nanoseconds) {
   append_digits(out, static_cast<std::uint64_t>(second_of_day / 60 % 60), 2);
   out += ':';
   append_digits(out, static_cast<std::uint64_t>(second_of_day % 60), 2);
-  if (nanoseconds != 0) {
-    out += '.';
-    append_digits(out, nanoseconds, 9);
-    while (out.back() == '0') {
-      out.pop_back();
-    }
-  }
+  append_fraction(out, nanoseconds);
   out += 'Z';
   return out;
 }
@@ -80,8 +86,27 @@ std::string format_timestamp(std::int64_t seconds, std::uint32_t nanoseconds) {
 std::string format_timestamp() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  return format_timestamp(static_cast<std::int64_t>(now.tv_sec),
-                          static_cast<std::uint32_t>(now.tv_nsec));
+  const auto seconds = static_cast<std::int64_t>(now.tv_sec);
+  const auto nanoseconds = static_cast<std::uint32_t>(now.tv_nsec);
+  // Records come many to a second: the date and time of day are formatted
+  // once per second and thread, only the fraction per call.
+  thread_local std::int64_t cached_seconds = 0;
+  thread_local std::string cached_whole;  // without fraction and "Z"; "" when not yet set
+  if (cached_whole.empty() || cached_seconds != seconds) {
+    std::string whole = format_timestamp(seconds, 0);
+    if (whole.empty()) {
+      return whole;
+    }
+    whole.pop_back();
+    cached_whole = std::move(whole);
+    cached_seconds = seconds;
+  }
+  std::string out;
+  out.reserve(30);
+  out.append(cached_whole);
+  append_fraction(out, nanoseconds);
+  out += 'Z';
+  return out;
 }
 
 }  // namespace corvane::logging

@@ -2,9 +2,12 @@
 // UTF-8 repair and the written form.
 
 #include <gtest/gtest.h>
+#include <time.h>
 
+#include <chrono>
 #include <climits>
 #include <string>
+#include <thread>
 
 #include "src/logging/compact_json.h"
 #include "src/logging/timestamp.h"
@@ -53,6 +56,20 @@ TEST(FormatTimestamp, NowIsTwentyToThirtyCharactersInUtc) {
   EXPECT_LE(now.size(), 30u);
   EXPECT_EQ(now[10], 'T');
   EXPECT_EQ(now.back(), 'Z');
+}
+
+TEST(FormatTimestamp, NowFollowsTheClockFromSecondToSecond) {
+  for (int n = 0; n < 4; ++n) {
+    timespec before{};
+    timespec after{};
+    clock_gettime(CLOCK_REALTIME, &before);
+    const std::string now = format_timestamp();
+    clock_gettime(CLOCK_REALTIME, &after);
+    if (before.tv_sec == after.tv_sec) {
+      EXPECT_EQ(now.substr(0, 19), format_timestamp(before.tv_sec, 0).substr(0, 19));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
 }
 
 TEST(TruncateMessage, BoundIsInclusive) {

@@ -2,6 +2,7 @@
 // second bound, with the Unicode matching rules they rely on.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -256,6 +257,35 @@ TEST(BuildRecord, HasTheElevenMembersInWrittenOrder) {
   EXPECT_EQ(line.substr(0, head.size()), head);
   EXPECT_TRUE(line.ends_with("Z\"}"));
   EXPECT_EQ(record.size(), 11u);
+}
+
+TEST(BuildRecord, ForkedChildStampsItsOwnProcessId) {
+  (void)build_record("INFO", "before_fork", "", nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool own = build_record("INFO", "in_child", "", nullptr)["pid"] == getpid();
+    _exit(own ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The literal scan reads the text in blocks; a credential is found wherever
+// it falls, across a block's end and in the last bytes included.
+TEST(ScrubMessage, FindsCredentialsAtEveryOffset) {
+  for (std::size_t offset = 0; offset < 40; ++offset) {
+    for (std::size_t after : {0u, 1u, 17u}) {
+      const std::string padding(offset, '.');
+      const std::string tail(after, ' ');
+      expect_scrubbed({
+          {(padding + " BEARER abc" + tail).c_str(), (padding + " [redacted]" + tail).c_str()},
+          {(padding + " eyJa.b.c" + tail).c_str(), (padding + " [redacted]" + tail).c_str()},
+          {(padding + " Api-Key=v" + tail).c_str(), (padding + " [redacted]" + tail).c_str()},
+      });
+    }
+  }
 }
 
 TEST(BuildRecord, OnlyTheMessageIsScrubbed) {

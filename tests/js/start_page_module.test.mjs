@@ -1,5 +1,7 @@
 import assert from 'node:assert/strict';
-import { describe, it, mock, afterEach } from 'node:test';
+import { describe, it, afterEach } from 'node:test';
+
+import { createFakeClock } from './fake_clock.mjs';
 
 import {
   NAVIGATION_TIMEOUT_MS,
@@ -41,7 +43,8 @@ describe('resolveTarget', () => {
 });
 
 describe('probeHostedProduct', () => {
-  afterEach(() => mock.timers.reset());
+  const clock = createFakeClock();
+  afterEach(() => clock.uninstall());
 
   function recordingFetch(answer) {
     const calls = [];
@@ -74,12 +77,13 @@ describe('probeHostedProduct', () => {
   }
 
   it('is false at once when fetch rejects, and clears its abort timer', async () => {
-    mock.timers.enable({ apis: ['setTimeout'] });
+    clock.install();
     const { calls, fetchFunction } = recordingFetch(async () => {
       throw new TypeError('network');
     });
     assert.equal(await probeHostedProduct(HOME, fetchFunction), false);
-    mock.timers.tick(60000);
+    assert.equal(clock.pendingCount, 0);
+    clock.tick(60000);
     assert.equal(calls[0].init.signal.aborted, false);
   });
 
@@ -91,7 +95,7 @@ describe('probeHostedProduct', () => {
   });
 
   it('aborts a fetch that never answers after the time-out', async () => {
-    mock.timers.enable({ apis: ['setTimeout'] });
+    clock.install();
     const { calls, fetchFunction } = recordingFetch(
       (init) =>
         new Promise((resolve, reject) => {
@@ -102,20 +106,20 @@ describe('probeHostedProduct', () => {
     const probe = probeHostedProduct(HOME, fetchFunction).then((value) => {
       result = value;
     });
-    mock.timers.tick(7999);
+    clock.tick(7999);
     await Promise.resolve();
     assert.equal(result, undefined);
     assert.equal(calls[0].init.signal.aborted, false);
-    mock.timers.tick(1);
+    clock.tick(1);
     await probe;
     assert.equal(result, false);
     assert.equal(calls[0].init.signal.aborted, true);
   });
 
   it('gives up on time even when fetch ignores the abort', async () => {
-    mock.timers.enable({ apis: ['setTimeout'] });
+    clock.install();
     const probe = probeHostedProduct(HOME, () => new Promise(() => {}), 500);
-    mock.timers.tick(500);
+    clock.tick(500);
     assert.equal(await probe, false);
   });
 

@@ -3,6 +3,7 @@
 // Byte classes of the URL grammar. Input is UTF-8, so every byte at or above
 // 0x80 belongs to a non-ASCII code point and none of these ASCII classes.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -100,10 +101,11 @@ constexpr bool is_ascii_tab_or_newline(char c) noexcept {
   return c == '\t' || c == '\n' || c == '\r';
 }
 
-// A block at a time, since nearly every input has none.
+// Nearly every input has none, and only a byte below 0x0E can be one: a
+// quick look for those first, a closer one only when there is one.
 inline bool contains_ascii_tab_or_newline(std::string_view s) noexcept {
-  const auto mark = [](auto b) { return (b == '\t') | (b == '\n') | (b == '\r'); };
-  return find_marked(s, 0, mark) != s.size();
+  const auto below_0e = [](auto b) { return b < 0x0E; };
+  return find_marked(s, 0, below_0e) != s.size() && std::ranges::any_of(s, is_ascii_tab_or_newline);
 }
 
 constexpr bool is_scheme_code_point(char c) noexcept {

@@ -757,21 +757,26 @@ std::optional<std::size_t> find_plain_path_end(std::string_view input, std::size
 void Parser::path() {
   if (!is_file()) {
     if (const auto end = find_plain_path_end(input_, position(), special())) {
-      out_ += '/';
-      out_.append(input_, position(), *end - position());
+      // One copy from the input: the slash before the path when it is one,
+      // the path, and the "?" or "#" after it.
+      std::size_t copy_from = position();
+      if (copy_from > 0 && input_[copy_from - 1] == '/') {
+        --copy_from;
+      } else {
+        out_ += '/';
+      }
       const int c = at(*end);
+      const std::size_t copy_to = c == kEof ? *end : *end + 1;
+      out_.append(input_, copy_from, copy_to - copy_from);
+      move_to(copy_to);
       if (c == '?') {
-        move_to(*end + 1);
-        begin_query();
+        url_.query_start_ = here() - 1;
         state_ = State::kQuery;
         query();
       } else if (c == '#') {
-        move_to(*end + 1);
-        begin_fragment();
+        url_.fragment_start_ = here() - 1;
         state_ = State::kFragment;
         fragment();
-      } else {
-        move_to(*end);
       }
       return;
     }

@@ -197,6 +197,40 @@ TEST(UrlParse, NamesTheKindOfFailure) {
   EXPECT_EQ(url::describe(url::ParseError::kInvalidPort), "invalid port");
 }
 
+// The scanners look at sixteen bytes at a time and at the last few of an
+// input apart; every byte must read the same in either place, in short
+// inputs and in long ones.
+TEST(UrlParse, ReadsEveryByteTheSameWhereverItSits) {
+  // Each byte goes between `before` and `after`; text appended to the input
+  // must then only extend the href.
+  const std::pair<std::string_view, std::string_view> places[] = {
+      {"https://h", "z/"},   {"foo://h", "z/"}, {"https://h/p", "z"},  {"foo://h/p", "z"},
+      {"https://h/", "z"},   {"foo://h/", "z"}, {"https://h/?q", "z"}, {"foo://h/?q", "z"},
+      {"https://h/#f", "z"}, {"mailto:m", "z"}, {"file:///p", "z"},
+  };
+  const std::string more(32, 'a');
+  for (const auto& [before, after] : places) {
+    for (const std::string_view padding : {"", "hhhhhhhhhhhhhhhhhhhh"}) {
+      for (unsigned byte = 0; byte < 256; ++byte) {
+        // The padding lengthens the host, or the text before the byte where
+        // there is no host.
+        std::string input(before);
+        const std::size_t host = input.rfind('h');
+        input.insert(host == std::string::npos ? input.size() : host, padding);
+        input += static_cast<char>(byte);
+        input += after;
+        const auto alone = url::parse(input);
+        const auto extended = url::parse(input + more);
+        ASSERT_EQ(alone.has_value(), extended.has_value()) << input << " byte " << byte;
+        if (alone) {
+          EXPECT_EQ(extended->href(), std::string(alone->href()) + more)
+              << input << " byte " << byte;
+        }
+      }
+    }
+  }
+}
+
 TEST(UrlOrigin, ComparesSchemeHostAndPort) {
   const url::Origin hosted = parse_ok("https://app.corvane.com/").origin();
   EXPECT_EQ(hosted, parse_ok("https://app.corvane.com:443/any/path?q#f").origin());

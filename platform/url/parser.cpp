@@ -113,6 +113,7 @@ class Parser {
   void shorten_path() noexcept;
   void finish();
 
+  bool copy_serialized_input(std::size_t host_start);
   std::expected<void, ParseError> scheme_start(int c);
   std::expected<void, ParseError> scheme(int c);
   std::expected<void, ParseError> no_scheme(int c);
@@ -308,8 +309,11 @@ std::expected<void, ParseError> Parser::scheme_start(int c) {
   // Most URLs start like this; the states would reach the same place.
   for (const auto& [prefix, type] : kCommonPrefixes) {
     if (input_.starts_with(prefix)) {
-      out_.assign(prefix.substr(0, prefix.size() - 3));
       url_.scheme_type_ = type;
+      if (copy_serialized_input(prefix.size())) {
+        return {};
+      }
+      out_.assign(prefix.substr(0, prefix.size() - 3));
       set_scheme_end();
       move_to(prefix.size());
       state_ = State::kSpecialAuthorityIgnoreSlashes;
@@ -751,6 +755,47 @@ std::optional<std::size_t> find_plain_path_end(std::string_view input, std::size
       return std::nullopt;
     }
   }
+}
+
+// The fast path for a special URL that is already written the way it
+// serializes: "scheme://", a plain domain, "/" and a plain path, and a query
+// and a fragment with nothing to encode. The states would copy each part as
+// it is, the domain lower-cased; here the input is copied in one piece.
+bool Parser::copy_serialized_input(std::size_t host_start) {
+  out_.assign(input_, 0, host_start);
+  const auto host_end = append_plain_domain(input_, host_start, out_);
+  if (!host_end || at(*host_end) != '/') {
+    out_.clear();
+    return false;
+  }
+  const auto path_end = find_plain_path_end(input_, *host_end + 1, true);
+  if (!path_end) {
+    out_.clear();
+    return false;
+  }
+  std::size_t end = *path_end;
+  if (at(end) == '?') {
+    url_.query_start_ = static_cast<std::uint32_t>(end);
+    end = find_not_copied(input_, end + 1, kSpecialQueryScan, kMarkQueryOrFragmentBytes);
+  }
+  if (at(end) == '#') {
+    url_.fragment_start_ = static_cast<std::uint32_t>(end);
+    end = find_not_copied(input_, end + 1, kFragmentScan, kMarkQueryOrFragmentBytes);
+  }
+  if (end != input_.size()) {
+    out_.clear();
+    url_.query_start_ = url_.fragment_start_ = Url::kNone;
+    return false;
+  }
+  out_.append(input_, *host_end, input_.size() - *host_end);
+  url_.scheme_end_ = static_cast<std::uint32_t>(host_start - 3);
+  url_.username_start_ = url_.username_end_ = url_.host_start_ =
+      static_cast<std::uint32_t>(host_start);
+  url_.host_end_ = url_.path_start_ = static_cast<std::uint32_t>(*host_end);
+  url_.has_host_ = true;
+  state_ = State::kFragment;
+  move_to(input_.size());
+  return true;
 }
 
 // Runs through every segment, then on into the query or fragment.

@@ -118,6 +118,18 @@ static_assert(marks_cover(kMarkQueryOrFragmentBytes, kQueryScan) &&
               marks_cover(kMarkQueryOrFragmentBytes, kSpecialQueryScan) &&
               marks_cover(kMarkQueryOrFragmentBytes, kFragmentScan));
 
+// The first position at or after `from` whose byte `scan` does not copy as it
+// is, or the size. `mark` marks every byte that `scan` does not copy.
+template <typename Mark>
+std::size_t find_not_copied(std::string_view input, std::size_t from, const EncodeScan& scan,
+                            Mark mark) noexcept {
+  while ((from = find_marked(input, from, mark)) < input.size() &&
+         scan.kind(input[from]) == EncodeScan::kCopy) {
+    ++from;
+  }
+  return from;
+}
+
 // Appends `input` from `from` up to its first stop byte, encoded, and returns
 // the position of that stop (or the size). `mark` marks every byte that
 // `scan` does not copy.

@@ -44,10 +44,6 @@ inline std::uint32_t lane_bits(LaneMask marks) noexcept {
 #endif
 }
 
-inline bool any_marked(LaneMask marks) noexcept {
-  return lane_bits(marks) != 0;
-}
-
 // The index of the first marked lane, or kBlockSize when none is.
 inline std::size_t first_marked(LaneMask marks) noexcept {
   return static_cast<std::size_t>(std::countr_zero(lane_bits(marks) | (1u << kBlockSize)));

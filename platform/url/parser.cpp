@@ -760,7 +760,9 @@ std::optional<std::size_t> find_plain_path_end(std::string_view input, std::size
 // The fast path for a special URL that is already written the way it
 // serializes: "scheme://", a plain domain, "/" and a plain path, and a query
 // and a fragment with nothing to encode. The states would copy each part as
-// it is, the domain lower-cased; here the input is copied in one piece.
+// it is, the domain lower-cased; here the input is copied in one piece. When
+// only the host is plain, the states go on from the path start; when not
+// even that, nothing is written and it returns false.
 bool Parser::copy_serialized_input(std::size_t host_start) {
   out_.assign(input_, 0, host_start);
   const auto host_end = append_plain_domain(input_, host_start, out_);
@@ -768,31 +770,34 @@ bool Parser::copy_serialized_input(std::size_t host_start) {
     out_.clear();
     return false;
   }
-  const auto path_end = find_plain_path_end(input_, *host_end + 1, true);
-  if (!path_end) {
-    out_.clear();
-    return false;
-  }
-  std::size_t end = *path_end;
-  if (at(end) == '?') {
-    url_.query_start_ = static_cast<std::uint32_t>(end);
-    end = find_not_copied(input_, end + 1, kSpecialQueryScan, kMarkQueryOrFragmentBytes);
-  }
-  if (at(end) == '#') {
-    url_.fragment_start_ = static_cast<std::uint32_t>(end);
-    end = find_not_copied(input_, end + 1, kFragmentScan, kMarkQueryOrFragmentBytes);
-  }
-  if (end != input_.size()) {
-    out_.clear();
-    url_.query_start_ = url_.fragment_start_ = Url::kNone;
-    return false;
-  }
-  out_.append(input_, *host_end, input_.size() - *host_end);
   url_.scheme_end_ = static_cast<std::uint32_t>(host_start - 3);
   url_.username_start_ = url_.username_end_ = url_.host_start_ =
       static_cast<std::uint32_t>(host_start);
-  url_.host_end_ = url_.path_start_ = static_cast<std::uint32_t>(*host_end);
+  url_.host_end_ = url_.path_start_ = here();
   url_.has_host_ = true;
+  std::size_t query_start = Url::kNone;
+  std::size_t fragment_start = Url::kNone;
+  std::size_t end = input_.size() + 1;  // short of the end: not as it serializes
+  if (const auto path_end = find_plain_path_end(input_, *host_end + 1, true)) {
+    end = *path_end;
+    if (at(end) == '?') {
+      query_start = end;
+      end = find_not_copied(input_, end + 1, kSpecialQueryScan, kMarkQueryOrFragmentBytes);
+    }
+    if (at(end) == '#') {
+      fragment_start = end;
+      end = find_not_copied(input_, end + 1, kFragmentScan, kMarkQueryOrFragmentBytes);
+    }
+  }
+  if (end != input_.size()) {
+    state_ = State::kPathStart;
+    move_to(*host_end);
+    path_start('/');
+    return true;
+  }
+  out_.append(input_, *host_end, input_.size() - *host_end);
+  url_.query_start_ = static_cast<std::uint32_t>(query_start);
+  url_.fragment_start_ = static_cast<std::uint32_t>(fragment_start);
   state_ = State::kFragment;
   move_to(input_.size());
   return true;

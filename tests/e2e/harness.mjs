@@ -164,6 +164,17 @@ report('ready');
 </script></body></html>`;
 }
 
+// True while the process group exists.
+function signalGroup(group, signal) {
+  try {
+    process.kill(group, signal);
+    return true;
+  } catch (error) {
+    if (error.code === 'ESRCH') return false;
+    throw error;
+  }
+}
+
 // The shell process under test.
 export class Shell {
   constructor(bin, dirs) {
@@ -182,6 +193,8 @@ export class Shell {
         NO_AT_BRIDGE: '1',
       },
       stdio: ['ignore', 'ignore', 'pipe'],
+      // Its own process group, so that stop() also ends the web processes.
+      detached: true,
     });
     this.child.stderr.on('data', (chunk) => (this.stderr += chunk));
     this.exited = new Promise((resolve) =>
@@ -189,11 +202,19 @@ export class Shell {
     );
   }
 
+  // Ends the shell and every process it started, and waits until they are gone.
   async stop() {
+    const group = -this.child.pid;
     if (this.child.exitCode === null && this.child.signalCode === null) {
       this.child.kill('SIGTERM');
     }
     await this.exited;
+    for (const signal of ['SIGTERM', 'SIGKILL']) {
+      if (!signalGroup(group, signal)) return;
+      for (let i = 0; i < 50 && signalGroup(group, 0); i += 1) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    }
   }
 }
 

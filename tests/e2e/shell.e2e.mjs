@@ -45,7 +45,8 @@ async function startShell(t, action, { browser = true } = {}) {
   const shell = new Shell(BIN, dirs);
   t.after(async () => {
     await shell.stop();
-    fs.rmSync(dirs.root, { recursive: true, force: true });
+    // The web processes may still be writing their caches for a moment.
+    fs.rmSync(dirs.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   });
   await waitFor('the hosted page in main', () => hostedLoaded(dirs, 'main'), 30000);
   await waitFor('the hosted page script', () => server.events.includes('ready'));
@@ -185,5 +186,5 @@ test('an unusable log directory stops the start with status 101 and no window', 
   assert.match(shell.stderr, /Could not open ~\/\.corvane\/logs for desktop diagnostics: /);
   assert.deepEqual(await findWindows('^corvane$'), []);
   assert.equal(readLog(dirs).length, 0);
-  fs.rmSync(dirs.root, { recursive: true, force: true });
+  fs.rmSync(dirs.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 });

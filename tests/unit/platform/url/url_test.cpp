@@ -165,6 +165,30 @@ TEST(UrlParse, NormalisesTheHref) {
             "xn--bcher-kva.example");
 }
 
+// A segment is a dot segment only when it is nothing but dots (each maybe
+// "%2e"); one that merely starts or ends with a dot is an ordinary segment,
+// and what follows it is read afresh. In a file URL only a segment of exactly
+// a letter and ":" or "|" is a drive letter that ".." stops at.
+TEST(UrlParse, RemovesDotSegmentsAfterSegmentsWithDots) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"http://h/x/.x././y", "http://h/x/.x./y"},
+      {"http://h/x/.x./../y", "http://h/x/y"},
+      {"http://h/x/.x./.", "http://h/x/.x./"},
+      {"http://h/x/.x./%2E/y", "http://h/x/.x./y"},
+      {"https://h/a/.x./%2e%2E/b?q#f", "https://h/a/b?q#f"},
+      {"foo://h/x/.x././y", "foo://h/x/.x./y"},
+      {"foo://h/.x./../..", "foo://h/"},
+      {"file:///C:x/../y", "file:///y"},
+      {"file:///c:x/%2e%2e", "file:///"},
+      {"file:///C|x/../y", "file:///y"},
+      {"file:///C:x/./../y", "file:///y"},
+      {"file:///C:/../y", "file:///C:/y"},
+  };
+  for (const auto& [input, href] : cases) {
+    EXPECT_EQ(parse_ok(input).href(), href) << input;
+  }
+}
+
 TEST(UrlParse, ResolvesAgainstABase) {
   const url::Url base = parse_ok("https://example.com/dir/page?q#f");
   EXPECT_EQ(parse_ok("other", &base).href(), "https://example.com/dir/other");

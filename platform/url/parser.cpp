@@ -113,7 +113,7 @@ class Parser {
   void shorten_path() noexcept;
   void finish();
 
-  bool copy_serialized_input(std::size_t host_start);
+  bool plain_http_prefix(std::size_t host_start);
   std::expected<void, ParseError> scheme_start(int c);
   std::expected<void, ParseError> scheme(int c);
   std::expected<void, ParseError> no_scheme(int c);
@@ -129,6 +129,12 @@ class Parser {
   std::expected<void, ParseError> file_host();
   void path_start(int c);
   void path();
+  void copy_plain_rest();
+  bool remove_dot_segment(std::size_t start, std::size_t& copied);
+  // The path state one segment at a time.
+  void path_segments();
+  // Goes on from the "?", "#" or end of input at `end`.
+  void end_path(std::size_t end);
   void opaque_path();
   void query();
   void fragment();
@@ -310,7 +316,7 @@ std::expected<void, ParseError> Parser::scheme_start(int c) {
   for (const auto& [prefix, type] : kCommonPrefixes) {
     if (input_.starts_with(prefix)) {
       url_.scheme_type_ = type;
-      if (copy_serialized_input(prefix.size())) {
+      if (plain_http_prefix(prefix.size())) {
         return {};
       }
       out_.assign(prefix.substr(0, prefix.size() - 3));
@@ -692,78 +698,159 @@ void Parser::path_start(int c) {
   }
 }
 
-// How the fast path of a path sees one byte.
-enum PlainPathByte : std::uint8_t {
-  kPlainCopy = 0,   // copied as it is
-  kPlainSlash = 1,  // between segments
-  kPlainDot,        // "." or "%": fine unless it starts a segment
-  kPlainEnd,        // "?" or "#"
-  kPlainSlow,       // to encode, or a backslash of a special URL
+// The parts of a URL that copy_plain_rest runs through, in their order.
+enum PlainPart : std::uint8_t { kInPath, kInQuery, kInFragment };
+
+// How copy_plain_rest sees one byte in each part.
+enum PlainByte : std::uint8_t {
+  kPlainCopy,      // copied as it is
+  kPlainDot,       // "." or "%" in a path: fine unless it starts a segment
+  kPlainQuery,     // the "?" that ends the path
+  kPlainFragment,  // the "#" that ends the path or the query
+  kPlainSlow,      // to encode, or a backslash in a special URL's path
 };
 
-constexpr std::array<PlainPathByte, 256> plain_path_bytes(bool special) {
-  std::array<PlainPathByte, 256> table{};
+using PlainBytes = std::array<std::array<PlainByte, 256>, 3>;
+
+constexpr PlainBytes plain_bytes(bool special) {
+  PlainBytes table{};
+  const EncodeSet& query_set = special ? kSpecialQuerySet : kQuerySet;
   for (unsigned b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
-    table[b] = kPathSet.contains(c) ? kPlainSlow : kPlainCopy;
+    table[kInPath][b] = kPathSet.contains(c) ? kPlainSlow : kPlainCopy;
+    table[kInQuery][b] = query_set.contains(c) ? kPlainSlow : kPlainCopy;
+    table[kInFragment][b] = kFragmentSet.contains(c) ? kPlainSlow : kPlainCopy;
   }
-  table['/'] = kPlainSlash;
-  table['.'] = kPlainDot;
-  table['%'] = kPlainDot;
-  table['?'] = kPlainEnd;
-  table['#'] = kPlainEnd;
+  table[kInPath]['.'] = kPlainDot;
+  table[kInPath]['%'] = kPlainDot;
+  table[kInPath]['?'] = kPlainQuery;
+  table[kInPath]['#'] = kPlainFragment;
+  table[kInQuery]['#'] = kPlainFragment;
   if (special) {
-    table['\\'] = kPlainSlow;
+    table[kInPath]['\\'] = kPlainSlow;
   }
   return table;
 }
 
-constexpr std::array<PlainPathByte, 256> kPlainPathBytes = plain_path_bytes(false);
-constexpr std::array<PlainPathByte, 256> kSpecialPlainPathBytes = plain_path_bytes(true);
+constexpr PlainBytes kPlainBytes = plain_bytes(false);
+constexpr PlainBytes kSpecialPlainBytes = plain_bytes(true);
 
-// Marks the bytes of a path that the fast path must look at, and a few more
-// ("!", "$", "=", "|", "~") that share comparisons with them.
-constexpr auto kMarkPlainPathBytes = [](auto b) {
-  return (b <= '%') | (b == '.') | ((b >= '<') & (b <= '?')) | (b == '\\') | (b == '`') |
-         (b >= '{');
+// Marks every byte that copy_plain_rest must look at, and a few more ("!",
+// "$" and "|" to "~") that share comparisons with them. "/", "=" and "&",
+// the most common bytes that are not copied as they are elsewhere, are not
+// among them.
+constexpr auto kMarkPlainBytes = [](auto b) {
+  return (b <= '%') | (b == '\'') | (b == '.') | ((b | 2) == '>') | (b == '?') | (b == '\\') |
+         (b == '`') | (b >= '{');
 };
-static_assert(marks_cover(kMarkPlainPathBytes,
-                          [](unsigned char b) { return kSpecialPlainPathBytes[b] >= kPlainDot; }) &&
-              marks_cover(kMarkPlainPathBytes,
-                          [](unsigned char b) { return kPlainPathBytes[b] >= kPlainDot; }));
-
-// A path with nothing to encode and no segment that may be a dot segment is
-// its own serialization. Returns where it ends, or nothing when the segments
-// need a closer look.
-std::optional<std::size_t> find_plain_path_end(std::string_view input, std::size_t from,
-                                               bool special) noexcept {
-  const auto& kinds = special ? kSpecialPlainPathBytes : kPlainPathBytes;
-  std::size_t i = from;
-  while (true) {
-    i = find_marked(input, i, kMarkPlainPathBytes);
-    if (i == input.size()) {
-      return i;
-    }
-    const PlainPathByte k = kinds[static_cast<unsigned char>(input[i])];
-    if (k == kPlainDot && i != from && input[i - 1] != '/') {
-      ++i;
-    } else if (k <= kPlainSlash) {
-      ++i;
-    } else if (k == kPlainEnd) {
-      return i;
-    } else {
-      return std::nullopt;
+static_assert([] {
+  for (const PlainBytes* table : {&kPlainBytes, &kSpecialPlainBytes}) {
+    for (const auto& part : *table) {
+      if (!marks_cover(kMarkPlainBytes, [&](unsigned char b) { return part[b] != kPlainCopy; })) {
+        return false;
+      }
     }
   }
+  return true;
+}());
+
+// The path, query and fragment states for input that needs nothing but
+// copying and the removal of dot segments, in one pass from the start of the
+// first path segment: each part is its own serialization then. At the first
+// byte that needs more it hands over to the state of its part, in the path
+// at the start of the segment. Not for file URLs, whose drive letters ".."
+// must not remove.
+void Parser::copy_plain_rest() {
+  const PlainBytes& kinds = special() ? kSpecialPlainBytes : kPlainBytes;
+  const std::size_t from = position();
+  // Input up to `copied` is in `out_`; the slash before the path comes with
+  // it when it is one.
+  std::size_t copied = from;
+  if (from > 0 && input_[from - 1] == '/') {
+    --copied;
+  } else {
+    out_ += '/';
+  }
+  PlainPart part = kInPath;
+  std::size_t i = from;
+  while ((i = find_marked(input_, i, kMarkPlainBytes)) < input_.size()) {
+    switch (kinds[part][static_cast<unsigned char>(input_[i])]) {
+      case kPlainCopy:
+        ++i;
+        continue;
+      case kPlainQuery:
+        url_.query_start_ = static_cast<std::uint32_t>(here() + i - copied);
+        part = kInQuery;
+        ++i;
+        continue;
+      case kPlainFragment:
+        url_.fragment_start_ = static_cast<std::uint32_t>(here() + i - copied);
+        part = kInFragment;
+        ++i;
+        continue;
+      case kPlainDot:
+        i = (i == from || input_[i - 1] == '/') && remove_dot_segment(i, copied) ? copied : i + 1;
+        continue;
+      case kPlainSlow:
+        break;
+    }
+    if (part != kInPath) {
+      out_.append(input_, copied, i - copied);
+      move_to(i);
+      state_ = part == kInQuery ? State::kQuery : State::kFragment;
+      part == kInQuery ? query() : fragment();
+      return;
+    }
+    // Leave the segment that holds `i` to the states, without its slash.
+    std::size_t segment = i;
+    while (segment > from && input_[segment - 1] != '/') {
+      --segment;
+    }
+    if (copied == segment) {
+      out_.pop_back();
+    } else {
+      out_.append(input_, copied, segment - 1 - copied);
+    }
+    move_to(segment);
+    path_segments();
+    return;
+  }
+  out_.append(input_, copied, i - copied);
+  move_to(i);
 }
 
-// The fast path for a special URL that is already written the way it
-// serializes: "scheme://", a plain domain, "/" and a plain path, and a query
-// and a fragment with nothing to encode. The states would copy each part as
-// it is, the domain lower-cased; here the input is copied in one piece. When
-// only the host is plain, the states go on from the path start; when not
-// even that, nothing is written and it returns false.
-bool Parser::copy_serialized_input(std::size_t host_start) {
+// For copy_plain_rest: when the path segment at `start` is a dot segment,
+// copies the input up to it, removes it as the path state would, moves
+// `copied` past it and returns true.
+bool Parser::remove_dot_segment(std::size_t start, std::size_t& copied) {
+  std::size_t end = start;
+  while (end < input_.size() && end - start <= 6 && !kDelimiters.contains(input_[end])) {
+    ++end;
+  }
+  const std::string_view segment = input_.substr(start, end - start);
+  const bool single = is_single_dot_segment(segment);
+  if (!single && !is_double_dot_segment(segment)) {
+    return false;
+  }
+  // Now `out_` ends with the slash before the segment.
+  out_.append(input_, copied, start - copied);
+  if (!single) {
+    out_.pop_back();
+    const std::size_t last_slash = out_.rfind('/');
+    if (last_slash != std::string::npos && last_slash >= url_.path_start_) {
+      out_.resize(last_slash);
+    }
+    out_ += '/';
+  }
+  // That slash stands for the one after the segment too.
+  copied = at(end) == '/' ? end + 1 : end;
+  return true;
+}
+
+// The fast path for an http(s) URL whose host is a plain domain followed by
+// "/": the states would copy the scheme, "//" and the lower-cased domain,
+// and go on to the path. Returns false, with nothing written, otherwise.
+bool Parser::plain_http_prefix(std::size_t host_start) {
   out_.assign(input_, 0, host_start);
   const auto host_end = append_plain_domain(input_, host_start, out_);
   if (!host_end || at(*host_end) != '/') {
@@ -775,62 +862,22 @@ bool Parser::copy_serialized_input(std::size_t host_start) {
       static_cast<std::uint32_t>(host_start);
   url_.host_end_ = url_.path_start_ = here();
   url_.has_host_ = true;
-  std::size_t query_start = Url::kNone;
-  std::size_t fragment_start = Url::kNone;
-  std::size_t end = input_.size() + 1;  // short of the end: not as it serializes
-  if (const auto path_end = find_plain_path_end(input_, *host_end + 1, true)) {
-    end = *path_end;
-    if (at(end) == '?') {
-      query_start = end;
-      end = find_not_copied(input_, end + 1, kSpecialQueryScan, kMarkQueryOrFragmentBytes);
-    }
-    if (at(end) == '#') {
-      fragment_start = end;
-      end = find_not_copied(input_, end + 1, kFragmentScan, kMarkQueryOrFragmentBytes);
-    }
-  }
-  if (end != input_.size()) {
-    state_ = State::kPathStart;
-    move_to(*host_end);
-    path_start('/');
-    return true;
-  }
-  out_.append(input_, *host_end, input_.size() - *host_end);
-  url_.query_start_ = static_cast<std::uint32_t>(query_start);
-  url_.fragment_start_ = static_cast<std::uint32_t>(fragment_start);
-  state_ = State::kFragment;
-  move_to(input_.size());
+  state_ = State::kPath;
+  move_to(*host_end + 1);
+  path();
   return true;
 }
 
 // Runs through every segment, then on into the query or fragment.
 void Parser::path() {
-  if (!is_file()) {
-    if (const auto end = find_plain_path_end(input_, position(), special())) {
-      // One copy from the input: the slash before the path when it is one,
-      // the path, and the "?" or "#" after it.
-      std::size_t copy_from = position();
-      if (copy_from > 0 && input_[copy_from - 1] == '/') {
-        --copy_from;
-      } else {
-        out_ += '/';
-      }
-      const int c = at(*end);
-      const std::size_t copy_to = c == kEof ? *end : *end + 1;
-      out_.append(input_, copy_from, copy_to - copy_from);
-      move_to(copy_to);
-      if (c == '?') {
-        url_.query_start_ = here() - 1;
-        state_ = State::kQuery;
-        query();
-      } else if (c == '#') {
-        url_.fragment_start_ = here() - 1;
-        state_ = State::kFragment;
-        fragment();
-      }
-      return;
-    }
+  if (is_file()) {
+    path_segments();
+  } else {
+    copy_plain_rest();
   }
+}
+
+void Parser::path_segments() {
   while (true) {
     const std::size_t segment_start = out_.size();
     out_ += '/';
@@ -853,24 +900,28 @@ void Parser::path() {
     } else if (is_file() && segment_start == url_.path_start_ && is_windows_drive_letter(segment)) {
       out_[segment_start + 2] = ':';
     }
-    if (slash) {
-      move_to(end + 1);
-      continue;
+    if (!slash) {
+      end_path(end);
+      return;
     }
-    if (c == '?') {
-      move_to(end + 1);
-      begin_query();
-      state_ = State::kQuery;
-      query();
-    } else if (c == '#') {
-      move_to(end + 1);
-      begin_fragment();
-      state_ = State::kFragment;
-      fragment();
-    } else {
-      move_to(end);
-    }
-    return;
+    move_to(end + 1);
+  }
+}
+
+void Parser::end_path(std::size_t end) {
+  const int c = at(end);
+  if (c == '?') {
+    move_to(end + 1);
+    begin_query();
+    state_ = State::kQuery;
+    query();
+  } else if (c == '#') {
+    move_to(end + 1);
+    begin_fragment();
+    state_ = State::kFragment;
+    fragment();
+  } else {
+    move_to(end);
   }
 }
 

@@ -183,6 +183,14 @@ TEST(UrlParse, RemovesDotSegmentsAfterSegmentsWithDots) {
       {"file:///C|x/../y", "file:///y"},
       {"file:///C:x/./../y", "file:///y"},
       {"file:///C:/../y", "file:///C:/y"},
+      // Dot segments beside bytes that are encoded, and backslashes that
+      // separate segments only in special URLs.
+      {"https://h/a/./b c/../d", "https://h/a/d"},
+      {"https://h/a/../ b", "https://h/%20b"},
+      {"http://h/./{x}/y", "http://h/%7Bx%7D/y"},
+      {"http://h/a/..?q r#f g", "http://h/?q%20r#f%20g"},
+      {"http://h/a/.\\b/..\\c", "http://h/a/c"},
+      {"foo://h/a/./b\\..\\c", "foo://h/a/b\\..\\c"},
   };
   for (const auto& [input, href] : cases) {
     EXPECT_EQ(parse_ok(input).href(), href) << input;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "framework/error.h"
@@ -19,9 +20,15 @@ struct DesktopNotification {
   std::string icon;
 };
 
-// Blocks until the service answers or the timeout passes, so call it from a
-// worker thread. Answers the id the service gave the notification.
-Result<std::uint32_t> post_notification(const DesktopNotification& notification,
-                                        std::chrono::milliseconds timeout);
+// Gets the id the service gave the notification, or why it was not shown.
+using NotificationPosted = std::function<void(Result<std::uint32_t>)>;
+
+// Starts posting and returns at once; no thread waits for the service.
+// `posted` runs once, on the calling thread's thread-default main context,
+// when the service answered or failed, or when `timeout` has passed
+// (connecting to the bus counts against it). Use it from one thread only,
+// whose main context runs (the main thread).
+void post_notification(const DesktopNotification& notification, std::chrono::milliseconds timeout,
+                       NotificationPosted posted);
 
 }  // namespace sash::plugins

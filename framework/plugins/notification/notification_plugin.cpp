@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/app.h"
+#include "framework/main_thread.h"
 #include "framework/plugins/notification/notification_client.h"
 #include "framework/plugins/notification/notification_script.h"
 #include "platform/log/log.h"
@@ -78,17 +79,19 @@ class NotificationPlugin : public Plugin {
       invoke.resolver.reject(notification.error().message);
       return true;
     }
-    invoke.window.app().spawn(
-        [notification = std::move(*notification), resolver = invoke.resolver] {
-          auto posted = post_notification(notification, kServiceTimeout);
-          if (posted) {
-            resolver.resolve(nullptr);
-            return;
-          }
-          platform::log::warn("sash",
-                              "could not show a desktop notification: " + posted.error().message);
-          resolver.reject(posted.error().message);
-        });
+    // The client answers on the main loop, where the request is started too;
+    // nothing waits for the service.
+    (void)post([notification = std::move(*notification), resolver = invoke.resolver] {
+      post_notification(notification, kServiceTimeout, [resolver](Result<std::uint32_t> posted) {
+        if (posted) {
+          resolver.resolve(nullptr);
+          return;
+        }
+        platform::log::warn("sash",
+                            "could not show a desktop notification: " + posted.error().message);
+        resolver.reject(posted.error().message);
+      });
+    });
     return true;
   }
 

@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 
 #include <iostream>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "framework/native.h"
@@ -13,6 +15,7 @@
 #include "framework/plugins/window_state/window_state_plugin.h"
 #include "platform/log/log.h"
 #include "tests/engine/plugins/support/app_harness.h"
+#include "tests/engine/plugins/support/fake_notification_service.h"
 
 namespace {
 
@@ -139,6 +142,75 @@ constexpr const char* kNotifyPage = R"html(
               [&harness] { return harness.reports().front(); }, 15s);
 }
 
+constexpr const char* kFloodPage = R"html(
+<script>
+  for (let i = 0; i < 12; ++i) {
+    const notification = new Notification('Message ' + i);
+    notification.onerror = (event) => report({error: String(event.error)});
+  }
+</script>)html";
+
+// A dozen notifications to a service that never answers, then a new window
+// built from a worker task, as a menu's New Window does.
+[[noreturn]] void notify_then_new_window() {
+  sash::testing::FakeNotificationService service(
+      sash::testing::FakeNotificationService::Mode::Silent);
+  if (!service.error().empty()) {
+    std::cerr << service.error() << "\n";
+    std::_Exit(EXIT_FAILURE);
+  }
+  struct Observed {
+    std::mutex mutex;
+    std::optional<std::chrono::steady_clock::time_point> flooded;
+    std::optional<std::chrono::steady_clock::time_point> built;
+    std::optional<std::chrono::steady_clock::time_point> first_error;
+  };
+  auto observed = std::make_shared<Observed>();
+  auto app_handle = std::make_shared<std::optional<App>>();
+  AppHarness harness;
+  harness.plugin(sash::plugins::notification_plugin())
+      .grant(kNotificationPermissions)
+      .page("/flood", std::string(kReportScript) + kFloodPage)
+      .page("/", "<p>window</p>");
+  auto since_flood = [observed](const auto& time) {
+    return time ? std::chrono::duration_cast<std::chrono::milliseconds>(*time - *observed->flooded)
+                      .count()
+                : -1;
+  };
+  harness.run(
+      [app_handle](App& app) {
+        *app_handle = app;
+        (void)sash::WindowBuilder(app, "main", page_url("/flood")).build();
+      },
+      [&harness, &service, app_handle, observed] {
+        std::lock_guard lock(observed->mutex);
+        if (!observed->flooded) {
+          if (service.wait_for(12, 0ms).size() < 12) {
+            return false;
+          }
+          observed->flooded = std::chrono::steady_clock::now();
+          (*app_handle)->spawn([app = **app_handle, observed] {
+            auto built = sash::WindowBuilder(app, "window-1", page_url("/")).build();
+            std::lock_guard lock(observed->mutex);
+            if (built) {
+              observed->built = std::chrono::steady_clock::now();
+            }
+          });
+        }
+        if (!observed->first_error && !harness.reports().empty()) {
+          observed->first_error = std::chrono::steady_clock::now();
+        }
+        return observed->built && observed->first_error;
+      },
+      [&harness, observed, since_flood] {
+        std::lock_guard lock(observed->mutex);
+        return json{{"built_ms", since_flood(observed->built)},
+                    {"first_error_ms", since_flood(observed->first_error)},
+                    {"reports", harness.reports()}};
+      },
+      30s);
+}
+
 struct Geometry {
   int width, height, x, y;
 };
@@ -223,6 +295,9 @@ int main(int argc, char** argv) {
   }
   if (scenario == "notify-refused") {
     notify(false);
+  }
+  if (scenario == "notify-then-new-window") {
+    notify_then_new_window();
   }
   if (scenario == "window-state-save") {
     window_state(true);

@@ -143,6 +143,18 @@ TEST(NotificationPluginApp, WithoutAServiceThePageCallRejectsAndAWarningIsLogged
       << run.errors;
 }
 
+TEST(NotificationPluginApp, NotificationsToAHungServiceDoNotDelayANewWindow) {
+  ScenarioRun run = run_scenario("notify-then-new-window");
+
+  ASSERT_EQ(run.status, 0) << run.errors << run.observed.dump();
+  const json& reports = run.observed["reports"];
+  ASSERT_FALSE(reports.empty()) << run.observed.dump();
+  EXPECT_EQ(reports[0]["error"], "the desktop notification service did not answer in time");
+  // The window is there before the first notification has given up.
+  ASSERT_GE(run.observed["built_ms"], 0) << run.observed.dump();
+  EXPECT_LT(run.observed["built_ms"], run.observed["first_error_ms"]) << run.observed.dump();
+}
+
 TEST(NotificationPluginApp, APageWithoutAGrantCannotNotify) {
   FakeNotificationService service;
   ASSERT_EQ(service.error(), "");

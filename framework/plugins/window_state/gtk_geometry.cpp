@@ -9,19 +9,63 @@ bool is_wayland(GdkDisplay* display) {
   return std::string_view(G_OBJECT_TYPE_NAME(display)) == "GdkWaylandDisplay";
 }
 
+Area area_of(const GdkRectangle& rectangle) {
+  return Area{rectangle.x, rectangle.y, rectangle.width, rectangle.height};
+}
+
+Area work_area_of(GdkMonitor* monitor) {
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  return area_of(area);
+}
+
 }  // namespace
 
 Screen screen_of(GtkWindow* window) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   Screen screen;
   screen.can_position = !is_wayland(display);
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
   const int count = gdk_display_get_n_monitors(display);
   for (int i = 0; i < count; ++i) {
-    GdkRectangle area;
-    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
-    screen.monitors.push_back({area.x, area.y, area.width, area.height});
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    if (monitor == primary) {
+      screen.primary = screen.monitors.size();
+    }
+    screen.monitors.push_back({area_of(geometry), work_area_of(monitor)});
   }
   return screen;
+}
+
+WindowSizes sizes_of(GtkWindow* window) {
+  WindowSizes sizes;
+  sizes.built = window_size(window);
+  sizes.minimum = minimum_size(window);
+  return sizes;
+}
+
+Size minimum_size(GtkWindow* window) {
+  GtkRequisition minimum;
+  gtk_widget_get_preferred_size(GTK_WIDGET(window), &minimum, nullptr);
+  return Size{minimum.width, minimum.height};
+}
+
+std::optional<Area> current_work_area(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkMonitor* monitor = nullptr;
+  if (surface != nullptr) {
+    monitor = gdk_display_get_monitor_at_window(display, surface);
+  } else {
+    const Point position = window_position(window);
+    monitor = gdk_display_get_monitor_at_point(display, position.x, position.y);
+  }
+  if (monitor == nullptr) {
+    return std::nullopt;
+  }
+  return work_area_of(monitor);
 }
 
 void apply_plan(GtkWindow* window, const RestorePlan& plan) {

@@ -5,23 +5,52 @@
 namespace sash::plugins::window_state {
 namespace {
 
-bool on_some_monitor(Point point, const std::vector<MonitorArea>& monitors) {
-  return std::ranges::any_of(monitors, [&](const MonitorArea& monitor) {
-    return point.x >= monitor.x && point.x < monitor.x + monitor.width && point.y >= monitor.y &&
-           point.y < monitor.y + monitor.height;
-  });
+// The part of a window that must lie on a monitor for the user to reach it.
+constexpr long long kTitleAreaHeight = 48;
+
+bool title_area_on(Point position, Size size, const Area& monitor) {
+  const long long top = position.y;
+  const long long bottom = top + std::min<long long>(kTitleAreaHeight, size.height);
+  if (top < monitor.y || bottom > static_cast<long long>(monitor.y) + monitor.height) {
+    return false;
+  }
+  const long long left = std::max(position.x, monitor.x);
+  const long long right = std::min<long long>(static_cast<long long>(position.x) + size.width,
+                                              static_cast<long long>(monitor.x) + monitor.width);
+  return (right - left) * 3 >= size.width;
+}
+
+Size fit(Size wanted, const Area& work_area, Size minimum) {
+  return Size{std::max(std::min(wanted.width, work_area.width), minimum.width),
+              std::max(std::min(wanted.height, work_area.height), minimum.height)};
 }
 
 }  // namespace
 
-RestorePlan plan_restore(const SavedWindow& saved, StateKinds kinds, const Screen& screen) {
+RestorePlan plan_restore(const SavedWindow& saved, StateKinds kinds, const Screen& screen,
+                         const WindowSizes& sizes) {
   RestorePlan plan;
-  if (kinds.has(StateKind::Size)) {
-    plan.size = saved.size;
+  const std::optional<Size> wanted = kinds.has(StateKind::Size) ? saved.size : std::nullopt;
+  auto size_on = [&](const Monitor& monitor) {
+    return wanted ? fit(*wanted, monitor.work_area, sizes.minimum) : sizes.built;
+  };
+  const Monitor* landing = nullptr;
+  if (kinds.has(StateKind::Position) && screen.can_position && saved.position) {
+    for (const Monitor& monitor : screen.monitors) {
+      if (title_area_on(*saved.position, size_on(monitor), monitor.geometry)) {
+        landing = &monitor;
+        plan.position = saved.position;
+        break;
+      }
+    }
   }
-  if (kinds.has(StateKind::Position) && screen.can_position && saved.position &&
-      on_some_monitor(*saved.position, screen.monitors)) {
-    plan.position = saved.position;
+  if (landing == nullptr && screen.primary < screen.monitors.size()) {
+    landing = &screen.monitors[screen.primary];
+  }
+  if (wanted) {
+    plan.size = landing != nullptr ? size_on(*landing)
+                                   : Size{std::max(wanted->width, sizes.minimum.width),
+                                          std::max(wanted->height, sizes.minimum.height)};
   }
   if (kinds.has(StateKind::Maximized)) {
     plan.maximized = saved.maximized;
@@ -39,7 +68,8 @@ RestorePlan plan_restore(const SavedWindow& saved, StateKinds kinds, const Scree
 SavedWindow capture_state(const LiveWindow& live, StateKinds kinds, bool can_position) {
   SavedWindow saved;
   if (kinds.has(StateKind::Size)) {
-    saved.size = live.normal_size;
+    saved.size =
+        live.work_area ? fit(live.normal_size, *live.work_area, live.minimum) : live.normal_size;
   }
   if (kinds.has(StateKind::Position) && can_position) {
     saved.position = live.normal_position;

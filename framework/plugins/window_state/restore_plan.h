@@ -3,6 +3,7 @@
 // Decides what of a saved state applies to a window that is about to be
 // shown, and what of a live window's state gets saved.
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -11,18 +12,34 @@
 
 namespace sash::plugins::window_state {
 
-struct MonitorArea {
+// A rectangle in logical pixels.
+struct Area {
   int x = 0;
   int y = 0;
   int width = 0;
   int height = 0;
 };
 
+struct Monitor {
+  Area geometry;
+  // The part that panels and docks leave to windows.
+  Area work_area;
+};
+
 struct Screen {
   // False where the windowing system places windows itself (Wayland).
   bool can_position = true;
   // The monitors connected now.
-  std::vector<MonitorArea> monitors;
+  std::vector<Monitor> monitors;
+  // The monitor a window lands on when the desktop places it: the primary one.
+  std::size_t primary = 0;
+};
+
+// What a window about to be shown is like before any state applies.
+struct WindowSizes {
+  Size built;
+  // The smallest the window can be.
+  Size minimum;
 };
 
 struct RestorePlan {
@@ -36,9 +53,13 @@ struct RestorePlan {
   friend bool operator==(const RestorePlan&, const RestorePlan&) = default;
 };
 
-// A position that lies on no connected monitor is dropped (the window would be
-// out of reach); the other kinds still apply.
-RestorePlan plan_restore(const SavedWindow& saved, StateKinds kinds, const Screen& screen);
+// A position is restored only when the window's title area (its top 48 pixels
+// across at least a third of its width) lies on a connected monitor, so the
+// window can be reached and dragged; otherwise the desktop places it. A size
+// is fitted to the work area of the monitor the window lands on, but never
+// below the window's minimum. The other kinds apply as saved.
+RestorePlan plan_restore(const SavedWindow& saved, StateKinds kinds, const Screen& screen,
+                         const WindowSizes& sizes);
 
 struct LiveWindow {
   // Size and position while neither maximized nor fullscreen.
@@ -48,8 +69,13 @@ struct LiveWindow {
   bool visible = false;
   bool decorated = true;
   bool fullscreen = false;
+  Size minimum;
+  // The work area of the monitor the window is on, if it is on one.
+  std::optional<Area> work_area;
 };
 
+// The saved size is fitted to the live window's work area as a restored one
+// would be, so that what is saved restores unchanged.
 SavedWindow capture_state(const LiveWindow& live, StateKinds kinds, bool can_position);
 
 }  // namespace sash::plugins::window_state

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -67,8 +68,10 @@ std::expected<StateMap, std::string> StateStore::load() const {
   }
   std::string text;
   char buffer[8192];
-  for (;;) {
-    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+  // One byte past the limit tells a file at the limit from a larger one.
+  while (text.size() <= kMaxStateFileBytes) {
+    const std::size_t wanted = std::min(sizeof buffer, kMaxStateFileBytes + 1 - text.size());
+    ssize_t got = ::read(fd.get(), buffer, wanted);
     if (got < 0) {
       if (errno == EINTR) {
         continue;
@@ -79,6 +82,9 @@ std::expected<StateMap, std::string> StateStore::load() const {
       break;
     }
     text.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (text.size() > kMaxStateFileBytes) {
+    return std::unexpected(file_.string() + " is damaged: it is larger than 1 MiB");
   }
   auto windows = parse_state(text);
   if (!windows) {

@@ -4,6 +4,7 @@
 // to a temporary file in the same directory, which then replaces the old file,
 // so a crash mid-write leaves the previous state intact.
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -12,14 +13,18 @@
 
 namespace sash::plugins::window_state {
 
+// No real state comes near this; a larger file is read no further and counts
+// as damaged.
+inline constexpr std::size_t kMaxStateFileBytes = std::size_t{1} << 20;
+
 class StateStore {
  public:
   explicit StateStore(std::filesystem::path file);
 
   const std::filesystem::path& file() const { return file_; }
 
-  // A missing file is an empty map. An unreadable or damaged file is an
-  // error; the caller starts from defaults and the next save replaces it.
+  // A missing file is an empty map. An unreadable, damaged or too large file
+  // is an error; the caller starts from defaults and the next save replaces it.
   std::expected<StateMap, std::string> load() const;
 
   // Creates the directory when needed.

@@ -123,7 +123,7 @@ void WindowStateKeeper::track(std::string_view label, GtkWindow* window) {
   const Screen screen = screen_of(window);
   if (restores_when_built(options_, label)) {
     if (auto saved = windows_.find(*key); saved != windows_.end()) {
-      apply_plan(window, plan_restore(saved->second, options_.kinds, screen));
+      apply_plan(window, plan_restore(saved->second, options_.kinds, screen, sizes_of(window)));
     }
   }
   tracked_.emplace(std::string(label), std::make_unique<Tracked>(this, std::string(label), *key,
@@ -143,6 +143,8 @@ void WindowStateKeeper::record(Tracked& tracked) {
   live.normal_position = tracked.normal_position;
   live.visible = gtk_widget_get_visible(GTK_WIDGET(window)) != FALSE;
   live.decorated = gtk_window_get_decorated(window) != FALSE;
+  live.minimum = minimum_size(window);
+  live.work_area = current_work_area(window);
   windows_[tracked.key] = capture_state(live, options_.kinds, tracked.can_position);
 }
 

@@ -230,6 +230,23 @@ json to_json(const Geometry& geometry) {
       {"width", geometry.width}, {"height", geometry.height}, {"x", geometry.x}, {"y", geometry.y}};
 }
 
+// The work area of the monitor the window is on.
+json work_area_of(const App& app, const std::string& label) {
+  auto window = app.window(label);
+  if (!window) {
+    return nullptr;
+  }
+  GtkWidget* widget = GTK_WIDGET(sash::native_window(*window));
+  GdkWindow* surface = gtk_widget_get_window(widget);
+  if (surface == nullptr) {
+    return nullptr;
+  }
+  GdkRectangle area;
+  gdk_monitor_get_workarea(
+      gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), surface), &area);
+  return {{"width", area.width}, {"height", area.height}};
+}
+
 bool mapped(const App& app, const std::string& label) {
   auto window = app.window(label);
   return window && gtk_widget_get_mapped(GTK_WIDGET(sash::native_window(*window)));
@@ -245,16 +262,25 @@ bool mapped(const App& app, const std::string& label) {
   harness.plugin(sash::plugins::window_state_plugin(std::move(options))).page("/", "<p>window</p>");
   auto moved_at = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
   auto app_handle = std::make_shared<std::optional<App>>();
+  auto loaded = std::make_shared<bool>(false);
   harness.run(
-      [app_handle](App& app) {
+      [app_handle, loaded](App& app) {
         *app_handle = app;
         for (const char* label : {"main", "external-popup-main-1"}) {
-          (void)sash::WindowBuilder(app, label, page_url("/")).inner_size(640, 480).build();
+          sash::WindowBuilder builder(app, label, page_url("/"));
+          builder.inner_size(640, 480);
+          if (std::string_view(label) == "main") {
+            builder.on_page_load(
+                [loaded](const sash::Window&, const url::Url&, sash::PageLoadEvent event) {
+                  *loaded = *loaded || event == sash::PageLoadEvent::Finished;
+                });
+          }
+          (void)builder.build();
         }
       },
-      [app_handle, moved_at, move] {
+      [app_handle, moved_at, move, loaded] {
         const App& app = **app_handle;
-        if (!mapped(app, "main") || !mapped(app, "external-popup-main-1")) {
+        if (!mapped(app, "main") || !mapped(app, "external-popup-main-1") || !*loaded) {
           return false;
         }
         if (!moved_at->has_value()) {
@@ -269,10 +295,12 @@ bool mapped(const App& app, const std::string& label) {
         }
         return std::chrono::steady_clock::now() - **moved_at > 800ms;
       },
-      [app_handle] {
+      [app_handle, loaded] {
         const App& app = **app_handle;
         return json{{"main", to_json(geometry_of(app, "main"))},
-                    {"popup", to_json(geometry_of(app, "external-popup-main-1"))}};
+                    {"popup", to_json(geometry_of(app, "external-popup-main-1"))},
+                    {"main_loaded", *loaded},
+                    {"main_work_area", work_area_of(app, "main")}};
       },
       15s);
 }

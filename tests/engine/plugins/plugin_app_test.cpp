@@ -190,6 +190,24 @@ TEST(WindowStatePluginApp, TheNextRunRestoresWhatTheLastOneSaved) {
   EXPECT_EQ(second.observed["popup"]["height"], 480);
 }
 
+TEST(WindowStatePluginApp, AHugeSavedSizeOpensAUsableWindowAndIsNotSavedBack) {
+  std::filesystem::create_directories(state_file().parent_path());
+  std::ofstream(state_file())
+      << R"({"main": {"width": 65536, "height": 65536, "x": 0, "y": 0, "visible": true}})";
+
+  ScenarioRun run = run_scenario("window-state-restore");
+
+  ASSERT_EQ(run.status, 0) << run.errors << run.observed.dump();
+  EXPECT_EQ(run.observed["main_loaded"], true);
+  const json& work_area = run.observed["main_work_area"];
+  ASSERT_TRUE(work_area.is_object()) << run.observed.dump();
+  EXPECT_LE(run.observed["main"]["width"], work_area["width"]) << run.observed.dump();
+  EXPECT_LE(run.observed["main"]["height"], work_area["height"]) << run.observed.dump();
+  json saved = saved_state();
+  EXPECT_LE(saved["main"]["width"], work_area["width"]) << saved;
+  EXPECT_LE(saved["main"]["height"], work_area["height"]) << saved;
+}
+
 TEST(WindowStatePluginApp, ACorruptFileMeansDefaultsAWarningAndANewFile) {
   std::filesystem::create_directories(state_file().parent_path());
   std::ofstream(state_file()) << "{\"main\": {\"width\": 910, \"hei";

@@ -77,6 +77,31 @@ TEST_F(WindowStateStore, DamagedFileIsAnErrorAndTheNextSaveReplacesIt) {
   EXPECT_EQ(*reloaded, sample());
 }
 
+// Valid state padded with white space to `bytes` in all.
+std::string padded_state(std::size_t bytes) {
+  std::string text = R"({"main": {"width": 1200, "height": 800, "x": 40, "y": 50}})";
+  text.insert(1, bytes - text.size(), ' ');
+  return text;
+}
+
+TEST_F(WindowStateStore, AFileUpToOneMebibyteIsReadAndALargerOneIsDamaged) {
+  write_file(padded_state(kMaxStateFileBytes));
+  auto at_limit = StateStore(file_).load();
+  ASSERT_TRUE(at_limit.has_value()) << at_limit.error();
+  EXPECT_EQ(at_limit->at("main").size, (Size{1200, 800}));
+
+  write_file(padded_state(kMaxStateFileBytes + 1));
+  StateStore store(file_);
+  auto over = store.load();
+  ASSERT_FALSE(over.has_value());
+  EXPECT_NE(over.error().find("larger than 1 MiB"), std::string::npos) << over.error();
+
+  ASSERT_TRUE(store.save(sample()).has_value());
+  auto replaced = store.load();
+  ASSERT_TRUE(replaced.has_value()) << replaced.error();
+  EXPECT_EQ(*replaced, sample());
+}
+
 TEST_F(WindowStateStore, UnreadableFileIsAnError) {
   fs::create_directories(file_);  // a directory where the file should be
   auto loaded = StateStore(file_).load();

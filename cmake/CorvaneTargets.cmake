@@ -1,8 +1,9 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# Our own code: strict warnings, includes relative to the repository root.
+# Our own code: strict warnings (errors with CORVANE_WERROR), includes
+# relative to the repository root.
 function(corvane_target target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${CORVANE_WERROR}>:-Werror>)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     return()

@@ -141,7 +141,7 @@ enum PlainDomainByte : std::uint8_t {
   kLowerOrDigit = 0,  // lower-case letters, digits and "."
   kUpperLetter = 1,   // lower-cased
   kDash = 2,          // may belong to an "xn--" prefix
-  kHostEnd = 4,       // "/", "?", "#" and "\\" end the host
+  kHostEnd = 4,       // "/", "?", "#", "\\" and ":" end the host
   kOther = 8,         // anything that needs the full host parser
 };
 
@@ -155,7 +155,7 @@ constexpr std::array<std::uint8_t, 256> kPlainDomainBytes = [] {
       table[b] = kUpperLetter;
     } else if (c == '-') {
       table[b] = kDash;
-    } else if (c == '/' || c == '?' || c == '#' || c == '\\') {
+    } else if (c == '/' || c == '?' || c == '#' || c == '\\' || c == ':') {
       table[b] = kHostEnd;
     } else {
       table[b] = kOther;
@@ -198,7 +198,7 @@ std::optional<std::size_t> append_plain_domain(std::string_view input, std::size
   }
   const std::string_view domain = std::string_view(out).substr(start);
   if (((seen & kDash) != 0 && has_punycode_label(domain)) ||
-      (may_end_in_a_number(domain) && ends_in_a_number(domain))) {
+      (may_end_in_a_number(domain) && ends_in_a_number(domain) && !is_serialized_ipv4(domain))) {
     out.resize(start);
     return std::nullopt;
   }

@@ -18,10 +18,11 @@ std::expected<void, ParseError> append_host(std::string_view input, bool is_opaq
                                             std::string& out);
 
 // The fast path for the host of a special URL, read from `input` at `from`:
-// a plain ASCII domain, ended by "/", "?", "#", "\\" or the end of input, is
-// appended and the position of its end returned. Anything else (a port, an
-// IPv4 or IPv6 address, escapes, non-ASCII, "xn--" labels, errors) gives
-// nothing and leaves `out` as it was, for append_host.
+// a plain ASCII domain or an IPv4 address in dotted decimal, ended by "/",
+// "?", "#", "\\", ":" or the end of input, is appended and the position of
+// its end returned. Anything else (other IPv4 forms, IPv6 addresses, escapes,
+// non-ASCII, "xn--" labels, errors) gives nothing and leaves `out` as it
+// was, for append_host.
 std::optional<std::size_t> append_plain_domain(std::string_view input, std::size_t from,
                                                std::string& out);
 

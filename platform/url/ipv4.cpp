@@ -49,6 +49,29 @@ std::string_view last_label(std::string_view host) noexcept {
 
 }  // namespace
 
+bool is_serialized_ipv4(std::string_view host) noexcept {
+  std::size_t at = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (at == host.size() || host[at] != '.') {
+        return false;
+      }
+      ++at;
+    }
+    const std::size_t start = at;
+    unsigned value = 0;
+    while (at < host.size() && at - start < 3 && is_ascii_digit(host[at])) {
+      value = value * 10 + static_cast<unsigned>(host[at] - '0');
+      ++at;
+    }
+    const std::size_t digits = at - start;
+    if (digits == 0 || value > 255 || (digits > 1 && host[start] == '0')) {
+      return false;
+    }
+  }
+  return at == host.size();
+}
+
 bool ends_in_a_number(std::string_view host) noexcept {
   const std::string_view last = last_label(host);
   // Every number form starts with a digit.

@@ -18,6 +18,10 @@ bool ends_in_a_number(std::string_view host) noexcept;
 
 std::expected<std::uint32_t, ParseError> parse_ipv4(std::string_view host) noexcept;
 
+// Four decimal parts from 0 to 255 without leading zeros: an address that is
+// already written the way it serializes.
+bool is_serialized_ipv4(std::string_view host) noexcept;
+
 // Dotted decimal.
 void serialize_ipv4(std::uint32_t address, std::string& out);
 

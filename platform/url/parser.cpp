@@ -113,7 +113,6 @@ class Parser {
   void shorten_path() noexcept;
   void finish();
 
-  bool plain_http_prefix(std::size_t host_start);
   std::expected<void, ParseError> scheme_start(int c);
   std::expected<void, ParseError> scheme(int c);
   std::expected<void, ParseError> no_scheme(int c);
@@ -122,8 +121,15 @@ class Parser {
   std::expected<void, ParseError> special_authority_ignore_slashes();
   std::expected<void, ParseError> authority();
   std::expected<void, ParseError> host();
+  std::expected<void, ParseError> host_without_fast_path();
   bool plain_domain_host();
+  bool plain_http_prefix(std::size_t host_start);
   std::expected<void, ParseError> port();
+  // The digits of a port from `start`: where they end, and their value, which
+  // is 65536 for every larger number.
+  std::pair<std::size_t, std::uint32_t> scan_port(std::size_t start) const noexcept;
+  // Appends ":" and the port unless it is the scheme's default.
+  void append_port(std::uint32_t value);
   void file(int c);
   void file_slash(int c);
   std::expected<void, ParseError> file_host();
@@ -450,7 +456,8 @@ std::expected<void, ParseError> Parser::authority() {
   url_.has_host_ = true;
   url_.username_start_ = here();
   url_.username_end_ = url_.host_start_ = here();
-  // No "@" hides in a plain domain that runs to the end of the authority.
+  // No "@" hides in a plain domain and port that run to the end of the
+  // authority.
   if (plain_domain_host()) {
     return {};
   }
@@ -486,29 +493,51 @@ std::expected<void, ParseError> Parser::authority() {
       return std::unexpected(ParseError::kHostMissing);
     }
     move_to(start + at_sign + 1);
-  } else {
-    url_.username_end_ = here();
+    url_.host_start_ = here();
+    state_ = State::kHost;
+    return host();
   }
-  url_.host_start_ = here();
+  // The fast path was tried at this very position.
+  url_.username_end_ = url_.host_start_ = here();
   state_ = State::kHost;
-  return host();
+  return host_without_fast_path();
 }
 
 // The fast path of the host state: a special URL's plain domain that runs to
-// the end of the authority, and on into the path.
+// the end of the authority, maybe with a port, and on into the path.
 bool Parser::plain_domain_host() {
   if (!special()) {
     return false;
   }
+  const std::size_t host_start = here();
   const auto end = append_plain_domain(input_, position(), out_);
   if (!end) {
     return false;
   }
+  std::size_t path_from = *end;
+  std::optional<std::uint32_t> port;
+  if (at(*end) == ':') {
+    // Digits up to the end of the authority are a port; anything else after
+    // the ":" is for the host state (a "@" further on makes it userinfo).
+    const auto [digits_end, value] = scan_port(*end + 1);
+    const int c = at(digits_end);
+    if ((c != kEof && !is_path_delimiter(c)) || value > std::numeric_limits<std::uint16_t>::max()) {
+      out_.resize(host_start);
+      return false;
+    }
+    if (digits_end != *end + 1) {
+      port = value;
+    }
+    path_from = digits_end;
+  }
   url_.host_end_ = here();
+  if (port) {
+    append_port(*port);
+  }
   url_.path_start_ = here();
   state_ = State::kPathStart;
-  move_to(*end);
-  path_start(at(*end));
+  move_to(path_from);
+  path_start(at(path_from));
   return true;
 }
 
@@ -516,6 +545,10 @@ std::expected<void, ParseError> Parser::host() {
   if (plain_domain_host()) {
     return {};
   }
+  return host_without_fast_path();
+}
+
+std::expected<void, ParseError> Parser::host_without_fast_path() {
   const std::size_t start = position();
   const std::size_t stop = (special() ? kSpecialHostStops : kHostStops).find_in(input_, start);
   std::size_t host_end = stop;  // a ":" here starts the port
@@ -562,13 +595,7 @@ std::expected<void, ParseError> Parser::host() {
 
 std::expected<void, ParseError> Parser::port() {
   const std::size_t start = position();
-  std::size_t end = start;
-  std::uint32_t value = 0;
-  while (end < input_.size() && is_ascii_digit(input_[end])) {
-    value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(input_[end] - '0'),
-                                    std::numeric_limits<std::uint16_t>::max() + 1);
-    ++end;
-  }
+  const auto [end, value] = scan_port(start);
   const int c = at(end);
   if (c != kEof && !is_path_delimiter(c)) {
     return std::unexpected(ParseError::kInvalidPort);
@@ -577,19 +604,34 @@ std::expected<void, ParseError> Parser::port() {
     if (value > std::numeric_limits<std::uint16_t>::max()) {
       return std::unexpected(ParseError::kInvalidPort);
     }
-    if (default_port(url_.scheme_type_) != value) {
-      url_.port_ = static_cast<std::uint16_t>(value);
-      char digits[8];
-      char* digits_end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-      out_ += ':';
-      out_.append(std::begin(digits), digits_end);
-    }
+    append_port(value);
   }
   url_.path_start_ = here();
   state_ = State::kPathStart;
   move_to(end);
   path_start(at(end));
   return {};
+}
+
+std::pair<std::size_t, std::uint32_t> Parser::scan_port(std::size_t start) const noexcept {
+  std::size_t end = start;
+  std::uint32_t value = 0;
+  while (end < input_.size() && is_ascii_digit(input_[end])) {
+    value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(input_[end] - '0'),
+                                    std::numeric_limits<std::uint16_t>::max() + 1);
+    ++end;
+  }
+  return {end, value};
+}
+
+void Parser::append_port(std::uint32_t value) {
+  if (default_port(url_.scheme_type_) != value) {
+    url_.port_ = static_cast<std::uint16_t>(value);
+    char digits[8];
+    char* digits_end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out_ += ':';
+    out_.append(std::begin(digits), digits_end);
+  }
 }
 
 void Parser::file(int c) {
@@ -847,25 +889,17 @@ bool Parser::remove_dot_segment(std::size_t start, std::size_t& copied) {
   return true;
 }
 
-// The fast path for an http(s) URL whose host is a plain domain followed by
-// "/": the states would copy the scheme, "//" and the lower-cased domain,
-// and go on to the path. Returns false, with nothing written, otherwise.
+// The fast path for an http(s) URL whose host is a plain domain: the states
+// would copy the scheme and "//" as they are and go on to the host. Returns
+// false when they have to go there after all.
 bool Parser::plain_http_prefix(std::size_t host_start) {
   out_.assign(input_, 0, host_start);
-  const auto host_end = append_plain_domain(input_, host_start, out_);
-  if (!host_end || at(*host_end) != '/') {
-    out_.clear();
-    return false;
-  }
   url_.scheme_end_ = static_cast<std::uint32_t>(host_start - 3);
   url_.username_start_ = url_.username_end_ = url_.host_start_ =
       static_cast<std::uint32_t>(host_start);
-  url_.host_end_ = url_.path_start_ = here();
   url_.has_host_ = true;
-  state_ = State::kPath;
-  move_to(*host_end + 1);
-  path();
-  return true;
+  move_to(host_start);
+  return plain_domain_host();
 }
 
 // Runs through every segment, then on into the query or fragment.

@@ -197,6 +197,31 @@ TEST(UrlParse, RemovesDotSegmentsAfterSegmentsWithDots) {
   }
 }
 
+// Hosts that are already in serialized form are copied as they are; every
+// other form must still come out the way the host and port states write it.
+TEST(UrlParse, NormalisesPortsAndIpv4Addresses) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"http://127.0.0.1:8080/x", "http://127.0.0.1:8080/x"},
+      {"http://1.2.3.4:80/", "http://1.2.3.4/"},
+      {"ws://h:080?q", "ws://h/?q"},
+      {"https://h:443/", "https://h/"},
+      {"http://h:/", "http://h/"},
+      {"http://a.b:0/", "http://a.b:0/"},
+      {"http://h:8080\\x", "http://h:8080/x"},
+      {"http://h:80@evil/", "http://h:80@evil/"},
+      {"https://u:p@1.2.3.4:8443/a", "https://u:p@1.2.3.4:8443/a"},
+      {"http://255.255.255.255/", "http://255.255.255.255/"},
+      {"http://01.2.3.4/", "http://1.2.3.4/"},
+      {"http://1.2.3.4./", "http://1.2.3.4/"},
+      {"http://0x7f.1/", "http://127.0.0.1/"},
+      {"http://1.2.3/", "http://1.2.0.3/"},
+  };
+  for (const auto& [input, href] : cases) {
+    EXPECT_EQ(parse_ok(input).href(), href) << input;
+  }
+  EXPECT_EQ(parse_ok("http://h:80@evil/").host(), "evil");
+}
+
 TEST(UrlParse, ResolvesAgainstABase) {
   const url::Url base = parse_ok("https://example.com/dir/page?q#f");
   EXPECT_EQ(parse_ok("other", &base).href(), "https://example.com/dir/other");

@@ -1,6 +1,19 @@
 (() => {
   'use strict';
   const SKIPPED = 'script, style, noscript, textarea, input';
+  // Typing in the bar is the user's, not the page's: these leave the shadow
+  // root retargeted to the host, where a page's shortcut handler would take them.
+  const KEPT_INSIDE = [
+    'keydown',
+    'keypress',
+    'keyup',
+    'beforeinput',
+    'input',
+    'textInput',
+    'compositionstart',
+    'compositionupdate',
+    'compositionend',
+  ];
   const STYLE =
     ':host{color-scheme:light dark}' +
     'form{display:flex;align-items:center;gap:8px;padding:10px;background:Canvas;color:CanvasText;' +
@@ -56,8 +69,11 @@
     selection.addRange(range);
   }
 
+  // Inline and important beside the flag, so that no page style (div{display:block})
+  // shows the bar again.
   function hide() {
     host.hidden = true;
+    host.style.setProperty('display', 'none', 'important');
     // With the field gone the page's selection can show the last match again.
     if (shown !== null) {
       select(shown.cloneRange());
@@ -75,11 +91,41 @@
         continue;
       }
       const text = node.data.toLocaleLowerCase();
+      let offsets = null;
       for (let at = text.indexOf(value); at !== -1; at = text.indexOf(value, at + value.length)) {
-        matches.push({ node, at });
+        offsets ??= originalOffsets(node.data, text);
+        matches.push({ node, ...offsets(at, at + value.length) });
       }
     }
     return matches;
+  }
+
+  // Maps a match in a text's lower-cased form back to the text itself: some
+  // characters lower-case to more than one unit ("İ" to "i" and a combining dot).
+  function originalOffsets(data, lowered) {
+    if (lowered.length === data.length) {
+      return (start, end) => ({ start, end });
+    }
+    // For each unit of the lower-cased text, where its character starts and ends.
+    const starts = [];
+    const ends = [];
+    let at = 0;
+    for (const character of data) {
+      const length = character.toLocaleLowerCase().length;
+      for (let unit = 0; unit < length; unit += 1) {
+        starts.push(at);
+        ends.push(at + character.length);
+      }
+      at += character.length;
+    }
+    if (starts.length !== lowered.length) {
+      // A context rule changed the length; keep the range inside the node.
+      return (start, end) => ({
+        start: Math.min(start, data.length),
+        end: Math.min(end, data.length),
+      });
+    }
+    return (start, end) => ({ start: starts[start], end: ends[end - 1] });
   }
 
   function search(forwards) {
@@ -105,12 +151,10 @@
       // Backwards before any match of this query starts at the last one.
       index = index < 0 ? count - 1 : (index - 1 + count) % count;
     }
-    const { node, at } = matches[index];
-    // Lower-casing can lengthen a text, so keep the range inside the node.
-    const start = Math.min(at, node.length);
+    const { node, start, end } = matches[index];
     shown = document.createRange();
     shown.setStart(node, start);
-    shown.setEnd(node, Math.min(start + value.length, node.length));
+    shown.setEnd(node, end);
     select(shown.cloneRange());
     highlight(shown);
     node.parentElement.scrollIntoView({ block: 'center' });
@@ -140,6 +184,9 @@
     const close = button('button', 'Close find', '\u00d7');
     form.append(input, status, previous, next, close);
     shadow.append(style, form);
+    for (const type of KEPT_INSIDE) {
+      shadow.addEventListener(type, (event) => event.stopPropagation());
+    }
 
     input.addEventListener('input', () => search(true));
     input.addEventListener('keydown', (event) => {
@@ -163,7 +210,12 @@
       if (host === null) {
         build();
       }
+      // The page may have replaced its body, and the bar with it.
+      if (!host.isConnected) {
+        (document.body ?? document.documentElement).append(host);
+      }
       host.hidden = false;
+      host.style.removeProperty('display');
       input.focus();
       input.select();
     },

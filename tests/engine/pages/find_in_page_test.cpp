@@ -71,6 +71,28 @@ constexpr std::string_view kPage = R"html(<!doctype html>
 <p id="tail">alpha</p>
 </body></html>)html";
 
+// Written the way application pages are: a single-key shortcut handler that
+// takes letters unless an input has them, an Escape handler, page styles for
+// every div, and text whose lower-case form is longer than itself.
+constexpr std::string_view kAppPage = R"html(<!doctype html>
+<html><head><style>div { display: block }</style></head><body>
+<p id="turkish">&#304;stanbul xy</p>
+<p id="plain">alpha</p>
+<script>
+  window.seen = [];
+  for (const type of ['keydown', 'keypress', 'keyup', 'beforeinput', 'input']) {
+    document.addEventListener(type, (event) => {
+      window.seen.push(type + ':' + event.key);
+      if (type === 'keydown' && /^[a-z]$/i.test(event.key) && !(event.target instanceof HTMLInputElement)) {
+        event.preventDefault();
+      }
+    });
+  }
+  window.escapes = 0;
+  window.addEventListener('keydown', (event) => { if (event.key === 'Escape') window.escapes += 1; });
+</script>
+</body></html>)html";
+
 class FindInPageTest : public WebViewFixture {
  protected:
   void SetUp() override {
@@ -80,6 +102,7 @@ class FindInPageTest : public WebViewFixture {
                   Route{.body = "<!doctype html><body><div style=\"height:5000px\">top</div>"
                                 "<p id=\"far\">needle</p>"
                                 "<div style=\"height:5000px\"></div></body>"});
+    server_.route("/app", Route{.body = std::string(kAppPage)});
     add_script(kKeepShadowRoot, Frames::Top);
     add_script(web::FIND_SCRIPT, Frames::Top);
     ASSERT_TRUE(load(server_.origin() + "/"));
@@ -262,6 +285,74 @@ TEST_F(FindInPageTest, ANewPageStartsWithoutABar) {
   EXPECT_EQ(eval("return window.__findShadow === undefined;"), true);
   open();
   EXPECT_EQ(type("alpha", "alpha")["status"], "1 of 4");
+}
+
+TEST_F(FindInPageTest, ThePagesKeyHandlersNeverSeeTheBarsTyping) {
+  ASSERT_TRUE(load(server_.origin() + "/app"));
+  open();
+  const auto typed = type("alpha", "alpha");
+  EXPECT_EQ(typed["status"], "1 of 1");
+  EXPECT_EQ(typed["marked"]["id"], "plain");
+  EXPECT_EQ(press(GDK_KEY_Return)["status"], "1 of 1");
+  EXPECT_EQ(eval("return window.seen;"), nlohmann::json::array());
+  EXPECT_EQ(press(GDK_KEY_Escape)["hidden"], true);
+  EXPECT_EQ(eval("return window.escapes;"), 0);
+  // With the bar gone the page's own keys reach it again.
+  press_key(GDK_KEY_q);
+  EXPECT_TRUE(wait_for("window.seen.includes('keydown:q')"));
+}
+
+TEST_F(FindInPageTest, HidingHoldsAgainstThePagesDivStyles) {
+  ASSERT_TRUE(load(server_.origin() + "/app"));
+  for (const char* close : {"press(Escape)", "Close find"}) {
+    SCOPED_TRACE(close);
+    open();
+    EXPECT_EQ(run("return host.getClientRects().length > 0;"), true);
+    if (std::string_view(close) == "Close find") {
+      run("buttons[2].click();");
+    } else {
+      press(GDK_KEY_Escape);
+    }
+    EXPECT_EQ(run("return [host.hidden, host.getClientRects().length];"),
+              nlohmann::json({true, 0}));
+  }
+}
+
+TEST_F(FindInPageTest, OpenBringsTheBarBackAfterThePageReplacedItsBody) {
+  ASSERT_TRUE(load(server_.origin() + "/app"));
+  open();
+  type("alpha", "alpha");
+  press(GDK_KEY_Escape);
+  eval("document.body.innerHTML = '<p id=\"fresh\">alpha again</p>';");
+  open();
+  EXPECT_EQ(run("return [host === window.__findShadow.host, host.getClientRects().length > 0];"),
+            nlohmann::json({true, true}));
+  const auto found = type("again", "again");
+  EXPECT_EQ(found["status"], "1 of 1");
+  EXPECT_EQ(found["marked"],
+            nlohmann::json::parse(R"({"text":"again","id":"fresh","start":6,"end":11})"));
+  EXPECT_EQ(found["focused"], true);
+}
+
+TEST_F(FindInPageTest, MatchesAfterALongerLowerCaseFormSelectTheirOwnText) {
+  ASSERT_TRUE(load(server_.origin() + "/app"));
+  open();
+  struct Case {
+    const char* query;
+    const char* text;
+    int start;
+    int end;
+  };
+  for (const Case& c : {Case{"xy", "xy", 9, 11}, Case{"\u0130stanbul", "\u0130stanbul", 0, 8},
+                        Case{"stan", "stan", 1, 5}, Case{"l x", "l x", 7, 10}}) {
+    SCOPED_TRACE(c.query);
+    const auto found = run("input.value = " + nlohmann::json(c.query).dump() +
+                           "; input.dispatchEvent(new Event('input')); return state();");
+    EXPECT_EQ(found["status"], "1 of 1");
+    EXPECT_EQ(
+        found["marked"],
+        nlohmann::json({{"text", c.text}, {"id", "turkish"}, {"start", c.start}, {"end", c.end}}));
+  }
 }
 
 }  // namespace

@@ -40,6 +40,35 @@
   let intervalStarted = Date.now();
   let sent = 0;
 
+  const enumerable = Object.prototype.propertyIsEnumerable;
+
+  // The first keys of Object.keys(value), without listing them all: a page
+  // may log an array of millions of elements or an object of as many keys.
+  function firstKeys(value) {
+    const keys = [];
+    if (Array.isArray(value) || (ArrayBuffer.isView(value) && !(value instanceof DataView))) {
+      // Indices come first among an array's keys; when the first ones are all
+      // there, they are the first keys, whatever the length.
+      for (let index = 0; index < KEYS_LOOKED_AT && enumerable.call(value, index); index += 1) {
+        keys.push(String(index));
+      }
+      if (keys.length === KEYS_LOOKED_AT) {
+        return keys;
+      }
+      keys.length = 0;
+    }
+    // for...in visits the own keys first, in the order Object.keys gives them.
+    for (const key in value) {
+      if (enumerable.call(value, key)) {
+        keys.push(key);
+        if (keys.length === KEYS_LOOKED_AT) {
+          break;
+        }
+      }
+    }
+    return keys;
+  }
+
   function normalize(value, budget, depth = 0, seen = new WeakSet()) {
     if (budget.characters <= 0) {
       return '[truncated]';
@@ -74,7 +103,7 @@
     }
     // No prototype, so that a page key named __proto__ stays an ordinary key.
     const result = Object.create(null);
-    for (const key of Object.keys(value).slice(0, KEYS_LOOKED_AT)) {
+    for (const key of firstKeys(value)) {
       if (budget.characters <= 0 || budget.entries <= 0) {
         result.__truncated = true;
         break;

@@ -85,7 +85,12 @@ constexpr std::array<std::uint8_t, 256> kDomainBytes = [] {
 // Full processing: percent-decoding, then IDNA unless the result is plain
 // ASCII.
 std::expected<void, ParseError> append_decoded_domain(std::string_view input, std::string& out) {
-  const std::string decoded = percent_decode(input);
+  std::string decoded_copy;
+  std::string_view decoded = input;
+  if (input.find('%') != std::string_view::npos) {
+    decoded_copy = percent_decode(input);
+    decoded = decoded_copy;
+  }
   const std::size_t start = out.size();
   if (std::ranges::none_of(decoded, is_non_ascii)) {
     out += decoded;

@@ -12,6 +12,11 @@
 namespace url::internal {
 
 // Appends the ASCII form of `domain` (UTF-8, already percent-decoded).
+// Domains of ASCII and Latin letters take a shortcut past ICU.
 std::expected<void, ParseError> append_domain_to_ascii(std::string_view domain, std::string& out);
+
+// The same without the shortcut: ICU's processing alone.
+std::expected<void, ParseError> append_domain_to_ascii_through_icu(std::string_view domain,
+                                                                   std::string& out);
 
 }  // namespace url::internal

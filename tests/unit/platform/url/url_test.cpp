@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/url/idna.h"
+
 namespace {
 
 url::Url parse_ok(std::string_view input, const url::Url* base = nullptr) {
@@ -284,6 +286,48 @@ TEST(UrlParse, ReadsEveryByteTheSameWhereverItSits) {
               << input << " byte " << byte;
         }
       }
+    }
+  }
+}
+
+// Domains of ASCII and Latin letters take a shortcut past ICU: they must come
+// out exactly as ICU makes them, and every domain the shortcut cannot take
+// (other letters, joiners, combining marks, "xn--" labels, long labels, bad
+// UTF-8) must still get ICU's answer, failures included.
+TEST(UrlHost, LatinDomainsComeOutAsIcuMakesThem) {
+  std::vector<std::string> pieces = {"a",
+                                     "Z",
+                                     "0",
+                                     "-",
+                                     "--",
+                                     ".",
+                                     "xn--",
+                                     "XN--",
+                                     "_",
+                                     "\xC3",
+                                     "\xC3"
+                                     "A",
+                                     "\xC4\x81",
+                                     "\xCC\x88",
+                                     "\xE2\x80\x8D",
+                                     "\xD7\x90",
+                                     std::string(40, 'a')};
+  for (unsigned second = 0x80; second <= 0xBF; ++second) {
+    pieces.push_back(std::string{'\xC3', static_cast<char>(second)});
+  }
+  std::mt19937 random(20261228);
+  for (int round = 0; round < 20000; ++round) {
+    std::string domain;
+    for (int count = 1 + static_cast<int>(random() % 6); count > 0; --count) {
+      domain += pieces[random() % pieces.size()];
+    }
+    std::string shortcut;
+    std::string icu;
+    const auto by_shortcut = url::internal::append_domain_to_ascii(domain, shortcut);
+    const auto by_icu = url::internal::append_domain_to_ascii_through_icu(domain, icu);
+    ASSERT_EQ(by_shortcut.has_value(), by_icu.has_value()) << domain;
+    if (by_icu) {
+      ASSERT_EQ(shortcut, icu) << domain;
     }
   }
 }

@@ -6,6 +6,7 @@
 // byte-by-byte tables. Marking more bytes than needed is correct, only
 // slower; marking fewer is a fault, which each table's static check catches.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +80,75 @@ std::size_t find_marked(std::string_view s, std::size_t from, Mark mark) noexcep
   const std::size_t first = first_marked(mark(block) & inside);
   return first == kBlockSize ? s.size() : from + first;
 }
+
+// Whether any byte of `s` is below `bound`: the smallest byte of each lane
+// is kept across the blocks, and compared once at the end.
+inline bool has_byte_below(std::string_view s, unsigned char bound) noexcept {
+  if (s.size() < kBlockSize) {
+    return std::ranges::any_of(s, [&](char c) { return static_cast<unsigned char>(c) < bound; });
+  }
+  // The last block ends with the input and may overlap the one before it.
+  ByteBlock smallest = load_block(s, s.size() - kBlockSize);
+  for (std::size_t at = 0; at + kBlockSize < s.size(); at += kBlockSize) {
+    const ByteBlock block = load_block(s, at);
+    smallest = block < smallest ? block : smallest;
+  }
+  return lane_bits(smallest < bound) != 0;
+}
+
+// find_marked for loops that ask at rising positions, one mark after the
+// other: each block is looked at once, however many marks it holds.
+template <typename Mark>
+class MarkedByteFinder {
+ public:
+  MarkedByteFinder(std::string_view s, Mark mark) noexcept : s_(s), mark_(mark) {}
+
+  // The first position at or after `from` whose byte is marked, or the size.
+  // `from` is never below the position of an earlier call.
+  std::size_t find(std::size_t from) noexcept {
+    // Unsigned: false while no block is loaded, or `from` is past it.
+    if (from - block_ < kBlockSize) {
+      const std::uint32_t later = bits_ >> (from - block_);
+      if (later != 0) {
+        return from + static_cast<std::size_t>(std::countr_zero(later));
+      }
+      from = block_ + kBlockSize;
+    }
+    for (; from + kBlockSize <= s_.size(); from += kBlockSize) {
+      load(from);
+      if (bits_ != 0) {
+        return from + static_cast<std::size_t>(std::countr_zero(bits_));
+      }
+    }
+    if (from >= s_.size()) {
+      return s_.size();
+    }
+    if (s_.size() >= kBlockSize) {
+      // The last block ends with the input; its lanes before `from` were
+      // looked at already.
+      load(s_.size() - kBlockSize);
+    } else {
+      // Shorter input: the lanes past its end hold zeros, and are left out.
+      ByteBlock block{};
+      std::memcpy(&block, s_.data() + from, s_.size() - from);
+      block_ = from;
+      bits_ = lane_bits(mark_(block)) & ((1u << (s_.size() - from)) - 1);
+    }
+    const std::uint32_t later = bits_ >> (from - block_);
+    return later != 0 ? from + static_cast<std::size_t>(std::countr_zero(later)) : s_.size();
+  }
+
+ private:
+  void load(std::size_t at) noexcept {
+    block_ = at;
+    bits_ = lane_bits(mark_(load_block(s_, at)));
+  }
+
+  std::string_view s_;
+  Mark mark_;
+  std::size_t block_ = s_.size() + kBlockSize;  // where the bits below start
+  std::uint32_t bits_ = 0;                      // the marks of that block, lane 0 in bit 0
+};
 
 // Whether `mark` marks every byte that `needs_look` asks for.
 template <typename Mark, typename NeedsLook>

@@ -104,8 +104,7 @@ constexpr bool is_ascii_tab_or_newline(char c) noexcept {
 // Nearly every input has none, and only a byte below 0x0E can be one: a
 // quick look for those first, a closer one only when there is one.
 inline bool contains_ascii_tab_or_newline(std::string_view s) noexcept {
-  const auto below_0e = [](auto b) { return b < 0x0E; };
-  return find_marked(s, 0, below_0e) != s.size() && std::ranges::any_of(s, is_ascii_tab_or_newline);
+  return has_byte_below(s, 0x0E) && std::ranges::any_of(s, is_ascii_tab_or_newline);
 }
 
 constexpr bool is_scheme_code_point(char c) noexcept {

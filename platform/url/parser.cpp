@@ -814,8 +814,9 @@ void Parser::copy_plain_rest() {
     out_ += '/';
   }
   PlainPart part = kInPath;
+  MarkedByteFinder marked(input_, kMarkPlainBytes);
   std::size_t i = from;
-  while ((i = find_marked(input_, i, kMarkPlainBytes)) < input_.size()) {
+  while ((i = marked.find(i)) < input_.size()) {
     switch (kinds[part][static_cast<unsigned char>(input_[i])]) {
       case kPlainCopy:
         ++i;

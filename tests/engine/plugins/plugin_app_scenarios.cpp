@@ -10,12 +10,14 @@
 #include <string_view>
 
 #include "framework/native.h"
+#include "framework/plugins/notification/notification_client.h"
 #include "framework/plugins/notification/notification_plugin.h"
 #include "framework/plugins/opener/opener_plugin.h"
 #include "framework/plugins/window_state/window_state_plugin.h"
 #include "platform/log/log.h"
 #include "tests/engine/plugins/support/app_harness.h"
 #include "tests/engine/plugins/support/fake_notification_service.h"
+#include "tests/engine/plugins/support/main_loop.h"
 
 namespace {
 
@@ -211,6 +213,21 @@ constexpr const char* kFloodPage = R"html(
       30s);
 }
 
+// Notifications while the session bus takes the connection but never
+// answers: each gives up on its own deadline.
+[[noreturn]] void notify_over_a_silent_bus() {
+  std::vector<std::string> answers;
+  for (int i = 0; i < 3; ++i) {
+    sash::plugins::post_notification(
+        {"corvane-test", "Message", "", ""}, 500ms, [&answers](sash::Result<std::uint32_t> posted) {
+          answers.push_back(posted ? "posted" : posted.error().message);
+        });
+  }
+  (void)sash::testing::run_until([&answers] { return answers.size() == 3; }, 10s);
+  std::cout << json{{"answers", answers}}.dump() << "\n" << std::flush;
+  std::_Exit(0);
+}
+
 struct Geometry {
   int width, height, x, y;
 };
@@ -326,6 +343,9 @@ int main(int argc, char** argv) {
   }
   if (scenario == "notify-then-new-window") {
     notify_then_new_window();
+  }
+  if (scenario == "notify-over-a-silent-bus") {
+    notify_over_a_silent_bus();
   }
   if (scenario == "window-state-save") {
     window_state(true);

@@ -1,6 +1,10 @@
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -24,10 +28,16 @@ struct ScenarioRun {
 };
 
 // Runs one scenario of plugin_app_scenarios in a process of its own, with this
-// process's temporary home. A GLib critical in the scenario fails the test.
-ScenarioRun run_scenario(const char* scenario) {
+// process's temporary home and environment, changed by `environment`. A GLib
+// critical in the scenario fails the test.
+ScenarioRun run_scenario(const char* scenario,
+                         const std::vector<std::pair<std::string, std::string>>& environment = {}) {
   TemporaryHome::process();
   const char* argv[] = {SASH_PLUGIN_APP_SCENARIOS, scenario, nullptr};
+  GStrvPtr envp(g_get_environ());
+  for (const auto& [name, value] : environment) {
+    envp.reset(g_environ_setenv(envp.release(), name.c_str(), value.c_str(), TRUE));
+  }
   GCharPtr out;
   GCharPtr err;
   char* raw_out = nullptr;
@@ -35,7 +45,7 @@ ScenarioRun run_scenario(const char* scenario) {
   int wait_status = 0;
   GErrorPtr error;
   const bool spawned =
-      g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
+      g_spawn_sync(nullptr, const_cast<char**>(argv), envp.get(), G_SPAWN_DEFAULT, nullptr, nullptr,
                    &raw_out, &raw_err, &wait_status, GErrorOut(error));
   out.reset(raw_out);
   err.reset(raw_err);
@@ -153,6 +163,51 @@ TEST(NotificationPluginApp, NotificationsToAHungServiceDoNotDelayANewWindow) {
   // The window is there before the first notification has given up.
   ASSERT_GE(run.observed["built_ms"], 0) << run.observed.dump();
   EXPECT_LT(run.observed["built_ms"], run.observed["first_error_ms"]) << run.observed.dump();
+}
+
+// A socket that takes connections and never says a word, like a hung bus.
+class SilentSocket {
+ public:
+  SilentSocket() {
+    path_ = TemporaryHome::process().root() / "silent-bus";
+    std::filesystem::remove(path_);
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+    listening_ = fd_ >= 0 &&
+                 ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                 ::listen(fd_, 16) == 0;
+  }
+  SilentSocket(const SilentSocket&) = delete;
+  SilentSocket& operator=(const SilentSocket&) = delete;
+  ~SilentSocket() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    std::filesystem::remove(path_);
+  }
+  bool listening() const { return listening_; }
+  std::string bus_address() const { return "unix:path=" + path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool listening_ = false;
+};
+
+TEST(NotificationPluginApp, ABusThatNeverAnswersTimesOutLikeAServiceThatNeverAnswers) {
+  SilentSocket bus;
+  ASSERT_TRUE(bus.listening());
+
+  ScenarioRun run =
+      run_scenario("notify-over-a-silent-bus", {{"DBUS_SESSION_BUS_ADDRESS", bus.bus_address()}});
+
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(
+      run.observed["answers"],
+      json(std::vector<std::string>(3, "the desktop notification service did not answer in time")))
+      << run.observed.dump();
 }
 
 TEST(NotificationPluginApp, APageWithoutAGrantCannotNotify) {

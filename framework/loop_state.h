@@ -3,6 +3,7 @@
 // The process's one event loop: which thread is the main thread, whether the
 // loop runs or has ended, and whether a callback panicked.
 
+#include <source_location>
 #include <utility>
 
 #include "platform/panic/panic.h"
@@ -26,11 +27,11 @@ void quit_loop() noexcept;
 void keep_panic() noexcept;
 bool panic_kept() noexcept;
 
-// Runs a callback that GTK, WebKit or GLib called: a panic in it is kept
-// instead of unwinding into C.
+// Runs a callback that GTK, WebKit or GLib called: a panic or any other
+// exception in it is reported and kept instead of unwinding into C.
 template <class F>
-void guarded(F&& body) noexcept {
-  if (platform::catch_panic(std::forward<F>(body)).has_value()) {
+void guarded(F&& body, std::source_location where = std::source_location::current()) noexcept {
+  if (platform::catch_panic(std::forward<F>(body), where).has_value()) {
     keep_panic();
   }
 }

@@ -33,7 +33,7 @@ void work(const std::shared_ptr<Runtime::Queue>& queue) {
       task = std::move(queue->tasks.front());
       queue->tasks.pop_front();
     }
-    // The panic hook has reported a panic; the task just ends.
+    // The panic hook has reported a panic or exception; the task just ends.
     (void)platform::catch_panic(task);
   }
 }

@@ -58,23 +58,27 @@ PanicHook take_panic_hook() {
   return std::exchange(installed_hook(), PanicHook(default_panic_hook));
 }
 
-void panic(std::string message, std::source_location where) {
-  if (!in_hook) {
+void report_panic(std::string_view message, std::source_location where) noexcept {
+  if (in_hook) {
+    return;
+  }
+  in_hook = true;
+  try {
     PanicHook hook;
     {
       std::lock_guard lock(hook_mutex());
       hook = installed_hook();
     }
     const std::string thread = current_thread_name();
-    const PanicInfo info{message, where.file_name(), where.line(), where.column(), thread};
-    in_hook = true;
-    try {
-      hook(info);
-    } catch (...) {
-      // A failing hook must not hide the original panic.
-    }
-    in_hook = false;
+    hook(PanicInfo{message, where.file_name(), where.line(), where.column(), thread});
+  } catch (...) {
+    // A failing hook must not hide the original panic.
   }
+  in_hook = false;
+}
+
+void panic(std::string message, std::source_location where) {
+  report_panic(message, where);
   throw Panic(std::move(message));
 }
 

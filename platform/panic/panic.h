@@ -2,7 +2,9 @@
 
 // Fatal internal failures. `panic` runs the installed hook, then unwinds to the
 // thread's boundary (main, a worker task, a framework trampoline), where
-// `catch_panic` stops it. Expected failures are std::expected, never panics.
+// `catch_panic` stops it. Any other exception that reaches a boundary is
+// reported there as a panic with its text. Expected failures are
+// std::expected, never panics.
 
 #include <cstdint>
 #include <exception>
@@ -43,6 +45,10 @@ class Panic : public std::exception {
 // Replaces the installed hook. Thread-safe.
 void set_panic_hook(PanicHook hook);
 
+// Runs the installed hook for a panic with `message` at `where` on this
+// thread. Inside a hook it does nothing: a failing hook must not recurse.
+void report_panic(std::string_view message, std::source_location where) noexcept;
+
 // Returns the installed hook and puts the default one back, so that a new hook
 // can keep and call the previous one.
 PanicHook take_panic_hook();
@@ -54,20 +60,26 @@ void default_panic_hook(const PanicInfo& info);
 // "main" on the process's first thread, else the thread's name, else "<unnamed>".
 std::string current_thread_name();
 
-// Runs `body`; returns the panic's message if it panicked. For thread
-// boundaries and callbacks that C code calls: nothing may unwind through them.
+// Runs `body`; returns the panic's message if it panicked. Another exception
+// is reported like a panic at `where`, with its what() or "unknown exception",
+// and that text is returned. For thread boundaries and callbacks that C code
+// calls: nothing may unwind through them.
 template <class F>
-std::optional<std::string> catch_panic(F&& body) noexcept {
+std::optional<std::string> catch_panic(
+    F&& body, std::source_location where = std::source_location::current()) noexcept {
+  std::string message;
   try {
     std::forward<F>(body)();
     return std::nullopt;
   } catch (const Panic& p) {
     return p.message();
   } catch (const std::exception& e) {
-    return std::string("unexpected exception: ") + e.what();
+    message = e.what();
   } catch (...) {
-    return std::string("unexpected exception");
+    message = "unknown exception";
   }
+  report_panic(message, where);
+  return message;
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "platform/panic/panic.h"
 #include "src/logging/record.h"
 
 namespace corvane::logging {
@@ -36,10 +37,17 @@ void report_failure_once(bool& failure_reported) {
 
 }  // namespace
 
+void serve_log_messages(platform::Receiver<LogMessage>& receiver,
+                        const std::function<void(LogMessage&)>& handle) {
+  while (auto message = receiver.recv()) {
+    (void)platform::catch_panic([&] { handle(*message); });
+  }
+}
+
 void run_log_writer(platform::Receiver<LogMessage> receiver, LogWriter writer,
                     std::shared_ptr<std::atomic<std::uint64_t>> dropped) {
   bool failure_reported = false;
-  while (auto message = receiver.recv()) {
+  serve_log_messages(receiver, [&](LogMessage& message) {
     if (const std::uint64_t count = dropped->exchange(0); count != 0) {
       // A failure here is not reported: the drop count is lost with it.
       (void)write_record(
@@ -56,11 +64,11 @@ void run_log_writer(platform::Receiver<LogMessage> receiver, LogWriter writer,
             return write_record(writer, body);
           }
         },
-        *message);
+        message);
     if (!handled) {
       report_failure_once(failure_reported);
     }
-  }
+  });
 }
 
 }  // namespace corvane::logging

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -19,6 +20,12 @@ inline constexpr std::string_view WRITER_THREAD_NAME = "desktop-jsonl";
 // Printed once per run, on the first record or flush that fails.
 inline constexpr std::string_view WRITE_FAILED_LINE =
     "corvane_desktop_log_write_failed: local diagnostics unavailable\n";
+
+// Hands each message to `handle` in order until the channel closes. A panic
+// or exception in `handle` has been reported by the panic hook; that message
+// is lost and the next one is taken.
+void serve_log_messages(platform::Receiver<LogMessage>& receiver,
+                        const std::function<void(LogMessage&)>& handle);
 
 // Handles messages in order until the channel closes: reports records dropped
 // since the last message as `log_records_dropped`, appends each record, syncs

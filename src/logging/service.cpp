@@ -53,11 +53,8 @@ std::expected<DesktopLogger, InitLoggingError> start_desktop_log(const std::file
   auto dropped = std::make_shared<std::atomic<std::uint64_t>>(0);
   try {
     std::thread([receiver = std::move(receiver), writer = std::move(writer), dropped]() mutable {
-      ::pthread_setname_np(::pthread_self(), std::string(WRITER_THREAD_NAME).c_str());
-      // A panic ends the writer; its receiver goes with it, so later records
-      // are refused and counted instead of piling up.
-      (void)platform::catch_panic(
-          [&] { run_log_writer(std::move(receiver), std::move(writer), std::move(dropped)); });
+      ::pthread_setname_np(::pthread_self(), WRITER_THREAD_NAME.data());
+      run_log_writer(std::move(receiver), std::move(writer), std::move(dropped));
     }).detach();
   } catch (const std::system_error& failure) {
     return os_error("could not start the log writer thread", failure.code());

@@ -17,9 +17,10 @@ inline constexpr std::string_view CONTEXT_THREAD_NAME = "sash-gen-ctx";
 enum class ContextThreadOutcome { Finished, Panicked };
 
 // Runs `body` on a new thread named CONTEXT_THREAD_NAME with a stack of
-// CONTEXT_THREAD_STACK_BYTES and joins it. A panic in `body` has been reported
-// by the panic hook on that thread and comes back as Panicked. The error is
-// the operating system's when the thread cannot be created.
+// CONTEXT_THREAD_STACK_BYTES and joins it. A panic or any other exception in
+// `body` has been reported by the panic hook on that thread and comes back as
+// Panicked. The error is the operating system's when the thread cannot be
+// created.
 std::expected<ContextThreadOutcome, std::error_code> run_on_context_thread(
     std::function<void()> body);
 

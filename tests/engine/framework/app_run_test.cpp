@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,21 +78,35 @@ TEST(AppRun, SetupErrorStopsWithPanicAndNoRunEvent) {
       ::testing::ExitedWithCode(101), "Failed to setup app: boom");
 }
 
-TEST(AppRun, PanicInRunEventCallbackEndsWith101WithoutExitEvent) {
-  EXPECT_EXIT(
-      {
-        run_scenario(
-            AppBuilder(), test_context(kFrontend), [](Scenario&) {}, {},
-            [](const App&, const RunEvent& event) {
-              if (event.kind == RunEvent::Kind::Ready) {
-                platform::panic("callback went wrong");
-              }
-              if (event.kind == RunEvent::Kind::Exit) {
-                std::_Exit(3);
-              }
-            });
-      },
-      ::testing::ExitedWithCode(101), "callback went wrong");
+// Any exception is reported like a panic, by the hook, on the main thread.
+TEST(AppRun, PanicOrExceptionInRunEventCallbackEndsWith101WithoutExitEvent) {
+  struct Case {
+    void (*fail)();
+    const char* text;
+  };
+  const Case cases[] = {
+      {[] { platform::panic("callback went wrong"); }, "callback went wrong"},
+      {[] { throw std::runtime_error("callback threw"); }, "callback threw"},
+  };
+  for (const Case& c : cases) {
+    static void (*fail)() = nullptr;
+    fail = c.fail;
+    EXPECT_EXIT(
+        {
+          run_scenario(
+              AppBuilder(), test_context(kFrontend), [](Scenario&) {}, {},
+              [](const App&, const RunEvent& event) {
+                if (event.kind == RunEvent::Kind::Ready) {
+                  fail();
+                }
+                if (event.kind == RunEvent::Kind::Exit) {
+                  std::_Exit(3);
+                }
+              });
+        },
+        ::testing::ExitedWithCode(101),
+        std::string("thread 'main' panicked at [^\n]*\n") + c.text + "\n");
+  }
 }
 
 TEST(AppRun, SecondBuildInOneProcessFails) {

@@ -9,8 +9,11 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
+#include "platform/panic/panic.h"
 #include "src/logging/record.h"
 #include "src/logging/service.h"
 #include "tests/unit/logging/temp_dir.h"
@@ -130,6 +133,30 @@ TEST_F(WriterLoopTest, AfterTheWriterIsGoneRecordsAreCountedAndFlushesReturn) {
   const auto start = Clock::now();
   flush_log(*held.logger);
   EXPECT_LT(elapsed_since(start), std::chrono::milliseconds(500));
+}
+
+TEST_F(WriterLoopTest, AFailingMessageIsReportedAndTheNextOnesAreTaken) {
+  std::vector<std::string> reported;
+  platform::set_panic_hook(
+      [&](const platform::PanicInfo& info) { reported.emplace_back(info.message); });
+  for (int n = 0; n < 4; ++n) {
+    enqueue_record(*held.logger, numbered(n));
+  }
+  held.logger.reset();
+  std::vector<std::string> handled;
+  serve_log_messages(*held.receiver, [&](LogMessage& message) {
+    const std::string n = std::get<nlohmann::json>(message)["message"];
+    if (n == "1") {
+      throw std::runtime_error("record 1 threw");
+    }
+    if (n == "2") {
+      platform::panic("record 2 panicked");
+    }
+    handled.push_back(n);
+  });
+  (void)platform::take_panic_hook();
+  EXPECT_EQ(handled, (std::vector<std::string>{"0", "3"}));
+  EXPECT_EQ(reported, (std::vector<std::string>{"record 1 threw", "record 2 panicked"}));
 }
 
 class WriterWithoutFileTest : public ::testing::Test {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/panic/panic.h"
@@ -34,13 +36,33 @@ TEST(ContextThread, APanicInTheBodyComesBackAsPanicked) {
   EXPECT_EQ(*outcome, ContextThreadOutcome::Panicked);
 }
 
-TEST(ContextThreadOrExit, APanicEndsTheProcessWithStatus101AndTheFixedLine) {
-  EXPECT_EXIT(
-      {
-        platform::set_panic_hook([](const platform::PanicInfo&) {});
-        run_context_thread_or_exit([] { platform::panic("context failed"); });
-      },
-      ::testing::ExitedWithCode(101), "creating the generated application context panicked");
+TEST(ContextThread, AnExceptionInTheBodyIsReportedOnThatThreadAsAPanic) {
+  std::string reported;
+  platform::set_panic_hook([&](const platform::PanicInfo& info) {
+    reported = std::string(info.thread_name) + ": " + std::string(info.message);
+  });
+  auto outcome = run_on_context_thread([] { throw std::runtime_error("context threw"); });
+  platform::take_panic_hook();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(*outcome, ContextThreadOutcome::Panicked);
+  EXPECT_EQ(reported, std::string(CONTEXT_THREAD_NAME) + ": context threw");
+}
+
+// The default hook's report comes first, then the fixed line.
+TEST(ContextThreadOrExit, APanicOrExceptionIsReportedThenEndsTheProcessWithStatus101) {
+  struct Case {
+    std::function<void()> body;
+    const char* text;
+  };
+  const Case cases[] = {
+      {[] { platform::panic("context failed"); }, "context failed"},
+      {[] { throw std::runtime_error("context threw"); }, "context threw"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(run_context_thread_or_exit(c.body), ::testing::ExitedWithCode(101),
+                std::string("thread 'sash-gen-ctx' panicked at [^\n]*\n") + c.text +
+                    "\n.*creating the generated application context panicked");
+  }
 }
 
 TEST(ContextThreadOrExit, ReturnsOnceTheBodyFinished) {

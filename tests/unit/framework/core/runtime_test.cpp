@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,23 @@ TEST(Runtime, PanickingTasksEndAloneAndTheWorkersGoOn) {
   }
   EXPECT_TRUE(eventually([&] { return finished.load() == 20; }));
   (void)platform::take_panic_hook();
+}
+
+TEST(Runtime, TasksThatThrowAreReportedAsPanicsAndTheWorkersGoOn) {
+  std::mutex mutex;
+  std::vector<std::string> reported;
+  platform::set_panic_hook([&](const platform::PanicInfo& info) {
+    std::lock_guard lock(mutex);
+    reported.push_back(std::string(info.thread_name) + ": " + std::string(info.message));
+  });
+  Runtime runtime(1);
+  std::atomic<int> finished{0};
+  runtime.spawn([] { throw std::runtime_error("task threw"); });
+  runtime.spawn([&finished] { finished.fetch_add(1); });
+  EXPECT_TRUE(eventually([&] { return finished.load() == 1; }));
+  (void)platform::take_panic_hook();
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(reported, std::vector<std::string>{"sash-worker-0: task threw"});
 }
 
 TEST(Runtime, SpawnNeverWaitsForBusyWorkers) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +81,48 @@ TEST_F(PanicHookTest, PanicInsideAHookStillUnwindsWithTheOriginalMessage) {
   auto caught = platform::catch_panic([] { platform::panic("original"); });
   ASSERT_TRUE(caught);
   EXPECT_EQ(*caught, "original");
+}
+
+TEST_F(PanicHookTest, AnyOtherExceptionIsReportedAsAPanicWithItsText) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"runtime_error", [] { throw std::runtime_error("disk on fire"); }, "disk on fire"},
+      {"bad_alloc", [] { throw std::bad_alloc(); }, std::bad_alloc().what()},
+      {"not an exception", [] { throw 42; }, "unknown exception"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> messages;
+    std::string file;
+    std::uint32_t line = 0;
+    platform::set_panic_hook([&](const platform::PanicInfo& info) {
+      messages.emplace_back(info.message);
+      file = info.file;
+      line = info.line;
+    });
+    const std::uint32_t expected_line = __LINE__ + 1;
+    const auto caught = platform::catch_panic(c.body);
+    ASSERT_TRUE(caught.has_value()) << c.name;
+    EXPECT_EQ(*caught, c.text) << c.name;
+    EXPECT_EQ(messages, std::vector<std::string>{c.text}) << c.name;
+    EXPECT_NE(file.find("panic_test.cpp"), std::string::npos) << c.name;
+    EXPECT_EQ(line, expected_line) << c.name;
+  }
+}
+
+TEST_F(PanicHookTest, AnExceptionInsideAHookIsNotReportedAgain) {
+  int calls = 0;
+  platform::set_panic_hook([&](const platform::PanicInfo&) {
+    ++calls;
+    (void)platform::catch_panic([] { throw std::runtime_error("inside the hook"); });
+  });
+  const auto caught = platform::catch_panic([] { throw std::runtime_error("outside"); });
+  ASSERT_TRUE(caught);
+  EXPECT_EQ(*caught, "outside");
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(PanicHookTest, CatchPanicReportsNothingWhenBodyReturns) {

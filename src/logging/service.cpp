@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "platform/channel/no_destroy.h"
 #include "src/logging/home_directory.h"
 #include "src/logging/log_writer_thread.h"
 #include "src/logging/panic_hook.h"
@@ -13,9 +14,9 @@
 
 namespace corvane::logging {
 
-platform::OnceCell<DesktopLogger> DESKTOP_LOGGER;
-
 namespace {
+
+constinit platform::NoDestroy<platform::OnceCell<DesktopLogger>> desktop_logger;
 
 std::unexpected<InitLoggingError> text_error(std::string text) {
   return std::unexpected(InitLoggingError{std::move(text), {}});
@@ -26,6 +27,8 @@ std::unexpected<InitLoggingError> os_error(std::string what, std::error_code cod
 }
 
 }  // namespace
+
+constinit platform::OnceCell<DesktopLogger>& DESKTOP_LOGGER = desktop_logger.get();
 
 std::string describe(const InitLoggingError& error) {
   if (!error.os_error) {

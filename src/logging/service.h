@@ -53,8 +53,9 @@ class DesktopLogger final : public platform::log::Logger {
   std::shared_ptr<std::atomic<std::uint64_t>> dropped;
 };
 
-// Empty until init_logging succeeds, then set for the rest of the process.
-extern platform::OnceCell<DesktopLogger> DESKTOP_LOGGER;
+// Empty until init_logging succeeds, then set for the rest of the process,
+// static destruction included: the logger is never destroyed.
+extern platform::OnceCell<DesktopLogger>& DESKTOP_LOGGER;
 
 // Why the log could not start: either one of the fixed texts, or the
 // operating system's error of creating the directory, opening the file or

@@ -1,11 +1,6 @@
-#include "platform/panic/panic.h"
 #include "src/main/app_main.h"
+#include "src/main/main_routine.h"
 
-// A panic that unwinds out of start-up or the event loop ends the process with
-// status 101; the panic hook has already reported it.
 int main() {
-  if (platform::catch_panic([] { corvane::app_main(); })) {
-    return 101;
-  }
-  return 0;
+  corvane::run_main_routine(corvane::app_main);
 }

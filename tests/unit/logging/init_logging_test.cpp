@@ -6,14 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/log/log.h"
 #include "platform/panic/panic.h"
 #include "src/logging/home_directory.h"
 #include "src/logging/log_writer.h"
+#include "src/logging/record.h"
 #include "src/logging/service.h"
 #include "tests/unit/logging/temp_dir.h"
 
@@ -127,6 +131,32 @@ TEST_F(InitLoggingTest, PanicIsLoggedThenThePreviousHookRuns) {
       },
       ::testing::ExitedWithCode(0),
       "thread 'main' panicked at .*init_logging_test.cpp:.*\nboom: it broke");
+}
+
+// exit() runs static destructors while other threads may still log (GTK
+// exits so when the display goes away); the logger must survive them.
+TEST_F(InitLoggingTest, TheLoggerOutlivesStaticDestructionWhileAnotherThreadLogs) {
+  for (int run = 0; run < 10; ++run) {
+    EXPECT_EXIT(
+        {
+          ::setenv("HOME", home.path().c_str(), 1);
+          if (!init_logging())
+            _exit(2);
+          std::atomic<bool> started{false};
+          std::thread([&started] {
+            const nlohmann::json record = build_record("INFO", "busy", "", nullptr);
+            for (;;) {
+              enqueue_record(*DESKTOP_LOGGER.get(), record);
+              started.store(true);
+            }
+          }).detach();
+          while (!started.load()) {
+          }
+          std::exit(7);
+        },
+        ::testing::ExitedWithCode(7), "")
+        << "run " << run;
+  }
 }
 
 TEST_F(InitLoggingTest, ExistingLogDirectoryKeepsItsMode) {

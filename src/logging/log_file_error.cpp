@@ -14,6 +14,8 @@ class LogFileCategory final : public std::error_category {
         return "desktop log file is unavailable";
       case LogFileError::WriteZero:
         return "failed to write the whole line";
+      case LogFileError::NotRegularFile:
+        return "the desktop log path is not a regular file";
     }
     return "unknown desktop log error";
   }

@@ -9,6 +9,7 @@ namespace corvane::logging {
 enum class LogFileError {
   Unavailable = 1,  // "desktop log file is unavailable"
   WriteZero,        // a write took no bytes
+  NotRegularFile,   // the log path names something else than a regular file
 };
 
 const std::error_category& log_file_category() noexcept;

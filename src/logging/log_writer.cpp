@@ -63,9 +63,22 @@ IoResult write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 IoResult open_log_file(LogWriter& writer) {
-  UniqueFd file(
-      ::open(current_path(writer).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  // Without O_NONBLOCK a FIFO with no reader would hang the open; without
+  // O_NOFOLLOW a link's target would be appended to and made 0600.
+  UniqueFd file(::open(current_path(writer).c_str(),
+                       O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
   if (!file) {
+    return std::unexpected(last_os_error());
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) {
+    return std::unexpected(last_os_error());
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return std::unexpected(make_error_code(LogFileError::NotRegularFile));
+  }
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return std::unexpected(last_os_error());
   }
   // An older file may have been created with a wider mode.
@@ -73,10 +86,6 @@ IoResult open_log_file(LogWriter& writer) {
     if (errno != EINTR) {
       return std::unexpected(last_os_error());
     }
-  }
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0) {
-    return std::unexpected(last_os_error());
   }
   writer.size = static_cast<std::uint64_t>(status.st_size);
   writer.file = std::move(file);

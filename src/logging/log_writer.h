@@ -35,7 +35,8 @@ struct LogWriter {
 using IoResult = std::expected<void, std::error_code>;
 
 // Opens (creating) dir/LOG_FILE_NAME for appending with mode 0600 and takes
-// its size. On error the writer keeps its previous file and size.
+// its size. Anything but a regular file there (a link, a FIFO, a directory)
+// is an error. On error the writer keeps its previous file and size.
 IoResult open_log_file(LogWriter& writer);
 
 // Closes the current file, shifts the older files up by one (dropping the

@@ -183,6 +183,21 @@ TEST_F(InitLoggingTest, UnusableLogDirectoryIsAnOperatingSystemError) {
   });
 }
 
+// Nothing opens a FIFO for reading here: a blocking open would never return.
+TEST_F(InitLoggingTest, AFifoAtTheLogPathIsAnOpenFailureNotAHang) {
+  std::filesystem::create_directories(log_dir());
+  ASSERT_EQ(::mkfifo((log_dir() / LOG_FILE_NAME).c_str(), 0600), 0);
+  EXPECT_IN_CHILD([&]() -> std::string {
+    ::setenv("HOME", home.path().c_str(), 1);
+    auto started = init_logging();
+    if (started)
+      return "init succeeded";
+    if (started.error().text != "could not open the log file" || !started.error().os_error)
+      return describe(started.error());
+    return DESKTOP_LOGGER.get() == nullptr ? "" : "logger set";
+  });
+}
+
 // Without $HOME the password database decides; a user it does not know has
 // no home directory.
 TEST_F(InitLoggingTest, NoHomeDirectory) {

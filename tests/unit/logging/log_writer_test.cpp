@@ -4,6 +4,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <system_error>
 
 #include "src/logging/compact_json.h"
 #include "src/logging/log_file_error.h"
@@ -184,6 +189,68 @@ TEST_F(LogWriterTest, WriteErrorLeavesTheSizeAlone) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), std::errc::no_space_on_device);
   EXPECT_EQ(writer.size, 7u);
+}
+
+// Whatever stands at the log path instead of a regular file is neither
+// written to nor waited on, when the file is opened and when it is reopened
+// before a record; once it is gone, the next record creates the file.
+TEST_F(LogWriterTest, OnlyARegularFileIsOpenedAtTheLogPath) {
+  const std::filesystem::path target = dir.path() / "target";
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&, UniqueFd& reader)> make;
+    std::error_code error;
+  };
+  const Case cases[] = {
+      {"FIFO without a reader",
+       [](const std::filesystem::path& path, UniqueFd&) {
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+       },
+       std::make_error_code(std::errc::no_such_device_or_address)},
+      {"FIFO with a reader",
+       [](const std::filesystem::path& path, UniqueFd& reader) {
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         reader = UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+         ASSERT_TRUE(reader);
+       },
+       make_error_code(LogFileError::NotRegularFile)},
+      {"symbolic link",
+       [&target](const std::filesystem::path& path, UniqueFd&) {
+         std::filesystem::create_symlink(target, path);
+       },
+       std::make_error_code(std::errc::too_many_symbolic_link_levels)},
+      {"directory",
+       [](const std::filesystem::path& path, UniqueFd&) {
+         std::filesystem::create_directory(path);
+       },
+       std::make_error_code(std::errc::is_a_directory)},
+  };
+  for (const Case& c : cases) {
+    put(target, "kept\n", 0644);
+    UniqueFd reader;
+    c.make(current(), reader);
+    LogWriter fresh;
+    fresh.dir = dir.path();
+    const auto opened = open_log_file(fresh);
+    ASSERT_FALSE(opened) << c.name;
+    EXPECT_EQ(opened.error(), c.error.default_error_condition()) << c.name;
+    EXPECT_FALSE(fresh.file) << c.name;
+    const auto written = write_record(fresh, {{"a", 1}});
+    ASSERT_FALSE(written) << c.name;
+    EXPECT_EQ(written.error(), c.error.default_error_condition()) << c.name;
+    EXPECT_EQ(read_file(target), "kept\n") << c.name;
+    EXPECT_EQ(mode_of(target), 0644u) << c.name;
+    if (reader) {
+      char byte;
+      EXPECT_LE(::read(reader.get(), &byte, 1), 0) << c.name;
+    }
+
+    std::filesystem::remove(current());
+    ASSERT_TRUE(write_record(fresh, {{"a", 2}})) << c.name;
+    EXPECT_EQ(read_file(current()), "{\"a\":2}\n") << c.name;
+    EXPECT_EQ(mode_of(current()), 0600u) << c.name;
+    std::filesystem::remove(current());
+  }
 }
 
 TEST(LogFileError, UnavailableHasItsText) {

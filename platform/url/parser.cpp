@@ -535,6 +535,14 @@ bool Parser::plain_domain_host() {
     append_port(*port);
   }
   url_.path_start_ = here();
+  if (at(path_from) == '/') {
+    // What the path start state would do: on to the path, which is not a
+    // file URL's.
+    move_to(path_from + 1);
+    state_ = State::kPath;
+    copy_plain_rest();
+    return true;
+  }
   state_ = State::kPathStart;
   move_to(path_from);
   path_start(at(path_from));

@@ -93,25 +93,6 @@ constexpr Literal kLiterals[] = {
     {"apikey", Kind::KeyWord},     {"api_key", Kind::KeyWord},  {"api-key", Kind::KeyWord},
 };
 
-void note_literals_at(std::string_view text, std::size_t at, LiteralScan& found) {
-  for (const auto& literal : kLiterals) {
-    if (!word_at(text, at, literal.text)) {
-      continue;
-    }
-    switch (literal.kind) {
-      case Kind::SchemeWord:
-        found.scheme_word = true;
-        break;
-      case Kind::TokenShape:
-        found.token_shape = true;
-        break;
-      case Kind::KeyWord:
-        found.key_word = true;
-        break;
-    }
-  }
-}
-
 // Sixteen bytes at a time; the compiler turns this into vector instructions.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 constexpr std::size_t kLanes = sizeof(Bytes16);
@@ -138,33 +119,61 @@ Bytes16 literal_starts(const char* at) {
   return hits;
 }
 
-// Runs the exact test at every hit of one block of starts.
-void note_block(std::string_view text, std::size_t at, Bytes16 starts, LiteralScan& found) {
+// Runs the exact test at every hit of one block of starts and calls
+// `on_literal`(position, literal) for each literal found.
+template <class OnLiteral>
+void visit_block(std::string_view text, std::size_t at, Bytes16 starts, OnLiteral& on_literal) {
   // One bit per lane, so that each hit is taken once.
   const Bytes16 flags = starts & 1;
   std::uint64_t halves[2];
   std::memcpy(halves, &flags, sizeof halves);
   for (std::size_t half = 0; half < 2; ++half) {
     for (std::uint64_t bits = halves[half]; bits != 0; bits &= bits - 1) {
-      const auto lane = static_cast<std::size_t>(std::countr_zero(bits)) / 8;
-      note_literals_at(text, at + half * 8 + lane, found);
+      const std::size_t hit = at + half * 8 + static_cast<std::size_t>(std::countr_zero(bits)) / 8;
+      for (const auto& literal : kLiterals) {
+        if (word_at(text, hit, literal.text)) {
+          on_literal(hit, literal);
+        }
+      }
     }
   }
+}
+
+// Every literal in `text`, in any ASCII case, by increasing position.
+template <class OnLiteral>
+void visit_literals(std::string_view text, OnLiteral on_literal) {
+  std::size_t at = 0;
+  for (; at + kLanes + 1 <= text.size(); at += kLanes) {
+    visit_block(text, at, literal_starts(text.data() + at), on_literal);
+  }
+  // The rest, padded with zero bytes, which start no literal.
+  char tail[kLanes + 1] = {};
+  std::memcpy(tail, text.data() + at, text.size() - at);
+  visit_block(text, at, literal_starts(tail), on_literal);
 }
 
 LiteralScan scan_folded(std::string_view text) {
   LiteralScan found;
   found.separator =
       text.find(':') != std::string_view::npos || text.find('=') != std::string_view::npos;
-  std::size_t at = 0;
-  for (; at + kLanes + 1 <= text.size(); at += kLanes) {
-    note_block(text, at, literal_starts(text.data() + at), found);
-  }
-  // The rest, padded with zero bytes, which start no literal.
-  char tail[kLanes + 1] = {};
-  std::memcpy(tail, text.data() + at, text.size() - at);
-  note_block(text, at, literal_starts(tail), found);
+  visit_literals(text, [&found](std::size_t, const Literal& literal) {
+    switch (literal.kind) {
+      case Kind::SchemeWord:
+        found.scheme_word = true;
+        break;
+      case Kind::TokenShape:
+        found.token_shape = true;
+        break;
+      case Kind::KeyWord:
+        found.key_word = true;
+        break;
+    }
+  });
   return found;
+}
+
+bool is_key_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
 }
 
 bool is_ascii(std::string_view text) {
@@ -193,21 +202,42 @@ LiteralScan scan_literals(std::string_view text) {
 }
 
 bool may_match_url(std::string_view text) {
+  const auto http_at = [&](std::size_t at) { return at >= 4 && word_at(text, at - 4, "http"); };
   for (std::size_t at = 0; (at = text.find("://", at)) != std::string_view::npos; at += 3) {
-    const std::string_view before = text.substr(0, at);
-    if (before.ends_with("http") || before.ends_with("https")) {
+    if (http_at(at) || (at >= 1 && lower(text[at - 1]) == 's' && http_at(at - 1)) ||
+        (at >= 2 && text.substr(at - 2, 2) == "\xC5\xBF" && http_at(at - 2))) {
       return true;
     }
   }
   return false;
 }
 
-bool may_match_auth_scheme(std::string_view text) {
-  return scan_literals(text).may_match_auth_scheme();
-}
-
 bool may_match_secret(std::string_view text) {
   return scan_literals(text).may_match_secret();
+}
+
+std::optional<std::vector<std::size_t>> secret_match_starts(std::string_view text) {
+  if (!is_ascii(text)) {
+    return std::nullopt;
+  }
+  std::vector<std::size_t> starts;
+  const auto add = [&starts](std::size_t at) {
+    // Literals come in increasing order. A run start that lies before the
+    // last position taken is the start of that position's run as well, and
+    // so already in the list.
+    if (starts.empty() || at > starts.back()) {
+      starts.push_back(at);
+    }
+  };
+  visit_literals(text, [&](std::size_t at, const Literal&) {
+    std::size_t run = at;
+    while (run > 0 && is_key_character(text[run - 1])) {
+      --run;
+    }
+    add(run);
+    add(at);
+  });
+  return starts;
 }
 
 }  // namespace corvane::logging

@@ -1,18 +1,22 @@
 #include "src/logging/patterns.h"
 
-#include <unicode/regex.h>
-#include <unicode/utext.h>
-
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <memory>
-#include <string>
 
 #include "src/logging/pattern_prefilter.h"
 
 namespace corvane::logging {
 namespace {
 
+// Word characters: alphabetic, marks, decimal digits, connector punctuation,
+// join controls.
 constexpr std::string_view kWordClass = R"([\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\p{Join_Control}])";
+
+// The White_Space property, as ranges: PCRE2's own \s also takes U+180E, and
+// ranges are cheaper to test than a property.
+constexpr std::string_view kWhiteSpace =
+    R"(\t-\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000})";
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
@@ -25,138 +29,141 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 std::string compiled_form(std::string_view source) {
   std::string compiled;
-  compiled.reserve(source.size() * 2);
-  // ICU's own \b skips format characters and grapheme extenders when it
-  // looks at the neighbours, so "x\u00ADeyJ..." would count as inside a word.
-  // Ours is the plain transition between a word character (alphabetic, mark,
-  // decimal digit, connector punctuation, join control) and anything else.
+  compiled.reserve(source.size() * 3);
+  // The plain transition between a word character and anything else; no
+  // engine's own \b skips nothing in between.
   const std::string w(kWordClass);
   const std::string boundary = "(?:(?<=" + w + ")(?!" + w + ")|(?<!" + w + ")(?=" + w + "))";
+  bool in_class = false;
   for (std::size_t i = 0; i < source.size(); ++i) {
-    if (source[i] == '\\' && i + 1 < source.size()) {
-      if (source[i + 1] == 'b') {
+    const char c = source[i];
+    if (c == '\\' && i + 1 < source.size()) {
+      const char escaped = source[i + 1];
+      if (escaped == 'b' && !in_class) {
         compiled += boundary;
+      } else if (escaped == 's') {
+        compiled += in_class ? std::string(kWhiteSpace) : "[" + std::string(kWhiteSpace) + "]";
       } else {
         compiled.append(source.substr(i, 2));
       }
       ++i;
-    } else {
-      compiled += source[i];
+      continue;
     }
+    // No class of the patterns holds "[" or starts with "]".
+    if (c == '[' || c == ']') {
+      in_class = c == '[';
+    }
+    compiled += c;
   }
   // A key run that matches from inside a run of key characters also matches
-  // from the run's start, which the scan reaches first; every match of the
+  // from the run's start, which the search reaches first; every match of the
   // key run ends before a character that is not a key character. So trying it
-  // only at run starts finds the same matches, without ICU re-scanning the
-  // run from each of its positions.
+  // only at run starts finds the same matches, without re-scanning the run
+  // from each of its positions.
   replace_all(compiled, "(?:[a-z_-]*", "(?:(?<![a-z_-])[a-z_-]*");
   return compiled;
 }
 
-class Pattern {
- public:
-  Pattern(std::string_view source, int slot, bool (*may_match)(std::string_view))
-      : slot_(slot), may_match_(may_match) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError where{};
-    const std::string compiled = compiled_form(source);
-    compiled_.reset(
-        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(compiled), 0, where, status));
-    if (U_FAILURE(status)) {
-      // The patterns are fixed texts; only a broken build can get here.
-      std::abort();
+Pattern::Scratch::Scratch(const Pattern& pattern, std::string_view text)
+    : data_(pcre2_match_data_create_from_pattern(pattern.code_.get(), nullptr)),
+      starts_(pattern.starts_ ? pattern.starts_(text) : std::nullopt) {}
+
+std::expected<Pattern, EngineError> Pattern::compile(std::string_view source, MatchStarts starts) {
+  const std::string compiled = compiled_form(source);
+  const auto build = [&compiled](std::uint32_t options) -> std::expected<Pcre2Code, EngineError> {
+    int error = 0;
+    PCRE2_SIZE where = 0;
+    Pcre2Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compiled.data()), compiled.size(),
+                                 PCRE2_UTF | PCRE2_UCP | PCRE2_CASELESS | options, &error, &where,
+                                 nullptr));
+    if (!code) {
+      return std::unexpected(EngineError{error});
+    }
+    // Without JIT support PCRE2 matches with its interpreter, with the same
+    // results.
+    (void)pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    return code;
+  };
+  auto code = build(0);
+  auto anchored = build(PCRE2_ANCHORED);
+  if (!code || !anchored) {
+    return std::unexpected(code ? anchored.error() : code.error());
+  }
+  return Pattern(std::move(*code), std::move(*anchored), starts);
+}
+
+SearchResult Pattern::match(const pcre2_code* code, std::string_view text, std::size_t from,
+                            pcre2_match_data* data) const {
+  const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+  int found = pcre2_match(code, subject, text.size(), from, PCRE2_NO_UTF_CHECK, data, nullptr);
+  if (found == PCRE2_ERROR_JIT_STACKLIMIT) {
+    // The interpreter keeps its backtracking state on the heap.
+    found = pcre2_match(code, subject, text.size(), from, PCRE2_NO_UTF_CHECK | PCRE2_NO_JIT, data,
+                        nullptr);
+  }
+  if (found == PCRE2_ERROR_NOMATCH) {
+    return std::nullopt;
+  }
+  if (found < 0) {
+    return std::unexpected(EngineError{found});
+  }
+  const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data);
+  Match match{offsets[0], offsets[1], offsets[1]};
+  for (int group = 1; group < found; ++group) {
+    if (offsets[2 * group] != PCRE2_UNSET) {
+      match.resume = offsets[2 * group];
+      break;
     }
   }
+  return match;
+}
 
-  // Each thread keeps one matcher per pattern: a matcher holds match state,
-  // the compiled pattern itself is only read.
-  icu::RegexMatcher& thread_matcher() const {
-    thread_local std::unique_ptr<icu::RegexMatcher> matchers[3];
-    auto& matcher = matchers[slot_];
-    if (!matcher) {
-      UErrorCode status = U_ZERO_ERROR;
-      matcher.reset(compiled_->matcher(status));
-      if (U_FAILURE(status)) {
-        std::abort();
-      }
-    }
-    return *matcher;
+SearchResult Pattern::search(std::string_view text, std::size_t from, Scratch& scratch) const {
+  pcre2_match_data* data = scratch.data_.get();
+  if (data == nullptr) {
+    return std::unexpected(EngineError{PCRE2_ERROR_NOMEMORY});
   }
-
-  bool may_match(std::string_view text) const { return may_match_(text); }
-
- private:
-  int slot_;
-  bool (*may_match_)(std::string_view);
-  std::unique_ptr<icu::RegexPattern> compiled_;
-};
+  if (!scratch.starts_) {
+    return match(code_.get(), text, from, data);
+  }
+  const auto& starts = *scratch.starts_;
+  for (auto at = std::lower_bound(starts.begin(), starts.end(), from); at != starts.end(); ++at) {
+    SearchResult found = match(anchored_.get(), text, *at, data);
+    if (!found || *found) {
+      return found;
+    }
+  }
+  return std::nullopt;
+}
 
 namespace {
 
 // Never destroyed: threads may still match while the process exits.
-const Pattern& make_pattern(std::string_view source, int slot,
-                            bool (*may_match)(std::string_view)) {
-  return *new Pattern(source, slot, may_match);
+const Pattern& make_pattern(std::string_view source, MatchStarts starts) {
+  auto compiled = Pattern::compile(source, starts);
+  if (!compiled) {
+    // The patterns are fixed texts; only a broken build can get here.
+    std::abort();
+  }
+  return *new Pattern(std::move(*compiled));
 }
 
 }  // namespace
 
 const Pattern& url_pattern() {
-  static const Pattern& pattern = make_pattern(URL_PATTERN, 0, may_match_url);
-  return pattern;
-}
-
-const Pattern& auth_scheme_pattern() {
-  static const Pattern& pattern = make_pattern(AUTH_SCHEME_PATTERN, 1, may_match_auth_scheme);
+  static const Pattern& pattern = make_pattern(URL_PATTERN, nullptr);
   return pattern;
 }
 
 const Pattern& secret_pattern() {
-  static const Pattern& pattern = make_pattern(SECRET_PATTERN, 2, may_match_secret);
+  static const Pattern& pattern = make_pattern(SECRET_PATTERN, secret_match_starts);
   return pattern;
 }
 
-std::vector<Match> find_matches(const Pattern& pattern, std::string_view text) {
-  std::vector<Match> matches;
-  if (!pattern.may_match(text)) {
-    return matches;
-  }
-  UErrorCode status = U_ZERO_ERROR;
-  UText input = UTEXT_INITIALIZER;
-  utext_openUTF8(&input, text.data(), static_cast<int64_t>(text.size()), &status);
-  if (U_FAILURE(status)) {
-    return matches;
-  }
-  icu::RegexMatcher& matcher = pattern.thread_matcher();
-  matcher.reset(&input);
-  while (matcher.find(status) && U_SUCCESS(status)) {
-    const auto begin = matcher.start64(status);
-    const auto end = matcher.end64(status);
-    if (U_FAILURE(status)) {
-      break;
-    }
-    matches.push_back({static_cast<std::size_t>(begin), static_cast<std::size_t>(end)});
-  }
-  utext_close(&input);
-  return matches;
-}
-
-std::string replace_matches(const Pattern& pattern, std::string text,
-                            const std::function<std::string(std::string_view)>& replacement) {
-  const std::vector<Match> matches = find_matches(pattern, text);
-  if (matches.empty()) {
-    return text;
-  }
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  for (const Match& match : matches) {
-    out.append(text, copied, match.begin - copied);
-    out.append(replacement(std::string_view(text).substr(match.begin, match.end - match.begin)));
-    copied = match.end;
-  }
-  out.append(text, copied);
-  return out;
+Search searching(const Pattern& pattern, Pattern::Scratch& scratch) {
+  return [&pattern, &scratch](std::string_view text, std::size_t from) {
+    return pattern.search(text, from, scratch);
+  };
 }
 
 }  // namespace corvane::logging

@@ -1,51 +1,89 @@
 #pragma once
 
-// The three regular expressions of the message pipeline, compiled once per
-// process and matched on UTF-8 text with Unicode semantics.
+// The two regular expressions of the message pipeline, compiled once per
+// process with PCRE2 (JIT, Unicode, caseless) and matched on valid UTF-8.
 
 #include <cstddef>
-#include <functional>
+#include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "src/logging/match_scan.h"
+#include "src/logging/pcre2_handles.h"
+
 namespace corvane::logging {
 
-inline constexpr std::string_view URL_PATTERN = R"(https?://[^\s<>"']+)";
-inline constexpr std::string_view AUTH_SCHEME_PATTERN =
-    R"((?i)\b(?:bearer|basic)\s+[a-z0-9_+./=-]+)";
+// An http(s) URL in any case, up to whitespace, "<", ">" or a quotation mark;
+// a quotation mark before the authority's "@" belongs to the user
+// information, which must not stay behind when the URL is rewritten.
+inline constexpr std::string_view URL_PATTERN = R"((?i)https?://(?:[^\s/\\?#]*@)?[^\s<>"']+)";
+
+// Credentials, in this order of preference: a scheme word and its credential;
+// a key ending in a key word, or an API key, and its value; an Authorization
+// value (a scheme and its credential); a Cookie value (its list of pairs);
+// a three-part token. Each value is a group: it is where the search looks
+// again, since a value can itself be the key or scheme of a credential.
 inline constexpr std::string_view SECRET_PATTERN =
-    R"((?i)(?:bearer|basic)\s+[a-z0-9_+./=-]+|)"
-    R"((?:[a-z_-]*(?:token|password|secret|credential)|api[_-]?key|authorization|cookie))"
-    R"(["']?\s*[:=]\s*(?:"[^"]*"|'[^']*'|[^\s,;}]+)|)"
+    R"((?i)(?:bearer|basic)\s+([a-z0-9_+./=-]+)|)"
+    R"((?:[a-z_-]*(?:token|password|secret|credential)|api[_-]?key))"
+    R"(["']?\s*[:=]\s*("[^"]*"|'[^']*'|[^\s,;}]+)|)"
+    R"(authorization["']?\s*[:=]\s*("[^"]*"|'[^']*'|[^\s,;}]+(?:[\t\p{Zs}]+[^\s,;}]+)?)|)"
+    R"(cookie["']?\s*[:=]\s*((?:"[^"]*"|'[^']*'|[^\s,;}]+)(?:\s*[,;]\s*[^\s,;}=]+=[^\s,;}]*)*)|)"
     R"(\beyJ[a-zA-Z0-9_-]+\.[a-zA-Z0-9_-]+\.[a-zA-Z0-9_-]+)";
 
-// A compiled pattern. Matching is safe from any number of threads at once.
-class Pattern;
+// The PCRE2 form of a pattern: the same matches, with the word boundary and
+// White_Space written out and a faster key run.
+std::string compiled_form(std::string_view source);
+
+// Where in a text the matches of a pattern can start, in increasing order;
+// none when it cannot tell.
+using MatchStarts = std::optional<std::vector<std::size_t>> (*)(std::string_view text);
+
+// A compiled pattern. Searching is safe from any number of threads at once,
+// each with its own Scratch.
+class Pattern {
+ public:
+  // Match state for the searches of one text, one at a time.
+  class Scratch {
+   public:
+    Scratch(const Pattern& pattern, std::string_view text);
+
+   private:
+    friend class Pattern;
+    Pcre2MatchData data_;
+    std::optional<std::vector<std::size_t>> starts_;
+  };
+
+  // Compiles the PCRE2 form of `source`; the error is PCRE2's code. With
+  // `starts`, a search tries the pattern only where those say a match can
+  // start, instead of at every position.
+  static std::expected<Pattern, EngineError> compile(std::string_view source,
+                                                     MatchStarts starts = nullptr);
+
+  // The leftmost match in `text` (valid UTF-8, the text of `scratch`) at or
+  // after `from`; `resume` is the start of the first group that took part,
+  // or the match's end.
+  SearchResult search(std::string_view text, std::size_t from, Scratch& scratch) const;
+
+ private:
+  Pattern(Pcre2Code code, Pcre2Code anchored, MatchStarts starts)
+      : code_(std::move(code)), anchored_(std::move(anchored)), starts_(starts) {}
+  SearchResult match(const pcre2_code* code, std::string_view text, std::size_t from,
+                     pcre2_match_data* data) const;
+
+  Pcre2Code code_;
+  Pcre2Code anchored_;  // the same pattern, matched only at its start offset
+  MatchStarts starts_;
+};
 
 // Each accessor compiles its pattern on first use; a thread that needs a
 // pattern while another compiles it waits for that compilation.
 const Pattern& url_pattern();
-const Pattern& auth_scheme_pattern();
 const Pattern& secret_pattern();
 
-struct Match {
-  std::size_t begin;
-  std::size_t end;
-  friend bool operator==(const Match&, const Match&) = default;
-};
-
-// The ICU form of a pattern: the same matches, with our word boundary and a
-// faster key run.
-std::string compiled_form(std::string_view source);
-
-// Every match in `text` (valid UTF-8), left to right and without overlaps,
-// as byte offsets. Allocates nothing when nothing matches.
-std::vector<Match> find_matches(const Pattern& pattern, std::string_view text);
-
-// `text` with every match replaced by what `replacement` gives for it; the
-// text itself comes back untouched when nothing matches.
-std::string replace_matches(const Pattern& pattern, std::string text,
-                            const std::function<std::string(std::string_view)>& replacement);
+// The search of `pattern` with `scratch`, in the form the scans take.
+Search searching(const Pattern& pattern, Pattern::Scratch& scratch);
 
 }  // namespace corvane::logging

@@ -52,8 +52,8 @@ std::int64_t process_id() {
 }  // namespace
 
 std::string redact_matches(const Pattern& pattern, std::string text) {
-  return replace_matches(pattern, std::move(text),
-                         [](std::string_view) { return std::string(REDACTED); });
+  Pattern::Scratch scratch(pattern, text);
+  return redact_overlapping(std::move(text), searching(pattern, scratch));
 }
 
 std::string scrub_message(std::string_view message) {
@@ -64,15 +64,11 @@ std::string scrub_message(std::string_view message) {
     text = truncate_message(replace_invalid_utf8(std::move(text)));
   }
   text = rewrite_urls(std::move(text));
-  // One scan for the literals serves both passes: a text that the first pass
-  // can change holds a scheme word, for which the second pass runs anyway.
-  const LiteralScan literals = scan_literals(text);
-  const Pattern& auth_scheme = auth_scheme_pattern();
+  // One pass over the credential pattern covers the scheme words as well:
+  // a credential hidden behind another's key or scheme word is found when the
+  // search looks again at the value.
   const Pattern& secret = secret_pattern();
-  if (literals.may_match_auth_scheme()) {
-    text = redact_matches(auth_scheme, std::move(text));
-  }
-  if (literals.may_match_secret()) {
+  if (scan_literals(text).may_match_secret()) {
     text = redact_matches(secret, std::move(text));
   }
   return truncate_message(std::move(text));

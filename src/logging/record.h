@@ -20,7 +20,6 @@ namespace corvane::logging {
 inline constexpr std::string_view RUNTIME_NAME = "sash";
 inline constexpr std::string_view SERVICE_NAME = "corvane-desktop";
 
-inline constexpr std::string_view REDACTED = "[redacted]";
 inline constexpr std::string_view REDACTED_URL = "[redacted URL]";
 
 // Builds the record for an event on the calling thread. `level` is "ERROR",
@@ -30,8 +29,9 @@ inline constexpr std::string_view REDACTED_URL = "[redacted URL]";
 nlohmann::json build_record(std::string_view level, std::string_view msg, std::string_view message,
                             nlohmann::json context);
 
-// `text` with every match of `pattern` replaced by "[redacted]"; returned
-// unchanged, without a copy, when nothing matches.
+// `text` with every match of `pattern` replaced by "[redacted]", where the
+// search looks again at each match's value and overlapping matches make one
+// "[redacted]"; returned unchanged, without a copy, when nothing matches.
 std::string redact_matches(const Pattern& pattern, std::string text);
 
 // Every http(s) URL in `text` reduced to scheme, host, port and path in the

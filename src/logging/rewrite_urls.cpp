@@ -1,4 +1,5 @@
 #include "platform/url/url.h"
+#include "src/logging/pattern_prefilter.h"
 #include "src/logging/record.h"
 
 namespace corvane::logging {
@@ -21,7 +22,12 @@ std::string stripped_url(std::string_view matched) {
 }  // namespace
 
 std::string rewrite_urls(std::string text) {
-  return replace_matches(url_pattern(), std::move(text), stripped_url);
+  const Pattern& pattern = url_pattern();
+  if (!may_match_url(text)) {
+    return text;
+  }
+  Pattern::Scratch scratch(pattern, text);
+  return replace_matches(std::move(text), searching(pattern, scratch), stripped_url);
 }
 
 }  // namespace corvane::logging

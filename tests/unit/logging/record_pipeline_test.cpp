@@ -25,12 +25,6 @@ void expect_scrubbed(std::initializer_list<Case> cases) {
   }
 }
 
-TEST(Patterns, AreTheFixedTexts) {
-  EXPECT_EQ(URL_PATTERN.size(), 19u);
-  EXPECT_EQ(AUTH_SCHEME_PATTERN.size(), 40u);
-  EXPECT_EQ(SECRET_PATTERN.size(), 216u);
-}
-
 TEST(RewriteUrls, KeepsSchemeHostPortAndPathInNormalForm) {
   expect_scrubbed({
       {"see https://user:pw@Example.COM:8443/a/../b?q=1#frag end",
@@ -61,10 +55,30 @@ TEST(RewriteUrls, MatchEndsAtWhitespaceAnglesAndQuotes) {
   });
 }
 
+// A scheme in any case is still a URL that can carry a user's password.
+TEST(RewriteUrls, SchemeInAnyCase) {
+  expect_scrubbed({
+      {"HTTPS://Example.com/Path", "https://example.com/Path"},
+      {"Https://u:pw@Example.com/Path?q", "https://example.com/Path"},
+      {"hTTp://a.example", "http://a.example/"},
+  });
+}
+
+// A quotation mark or angle bracket before the authority's "@" is part of
+// the user information, not the end of the URL.
+TEST(RewriteUrls, UserInformationEndsAtTheLastAtSign) {
+  expect_scrubbed({
+      {"https://u:pa'ss@h.example/x", "https://h.example/x"},
+      {"https://u:pa\"ss@h.example/", "https://h.example/"},
+      {"https://u:<p>@h.example/", "https://h.example/"},
+      {"https://u:p@ss@h.example/", "https://h.example/"},
+      {"'https://a.example/x' 'b@c'", "'https://a.example/x' 'b@c'"},
+      {"https://a.example/p@q", "https://a.example/p@q"},
+  });
+}
+
 TEST(RewriteUrls, LeavesNonMatchesAlone) {
   expect_scrubbed({
-      {"HTTPS://Example.com/Path", "HTTPS://Example.com/Path"},
-      {"Https://Example.com/Path", "Https://Example.com/Path"},
       {"https:// example.com", "https:// example.com"},
       {"ftp://example.com/?q=1", "ftp://example.com/?q=1"},
   });
@@ -109,7 +123,8 @@ TEST(RedactCredentials, KeyValuePairs) {
       {"api_key=xyz", "[redacted]"},
       {"ApiKey: xyz", "[redacted]"},
       {"api-key=xyz, more", "[redacted], more"},
-      {"Cookie: session=abc; theme=dark", "[redacted]; theme=dark"},
+      {"Cookie: session=abc; theme=dark", "[redacted]"},
+      {"cookie=abc, then b=c", "[redacted], then b=c"},
       {"set cookie=abc", "set [redacted]"},
   });
 }
@@ -149,32 +164,30 @@ TEST(RedactCredentials, ThreePartTokenNeedsAWordBoundary) {
 // \b is the plain transition between word characters (alphabetic, marks,
 // decimal digits, connector punctuation, join controls) and the rest.
 TEST(RedactCredentials, WordBoundaryFollowsUnicodeWordCharacters) {
-  const auto auth = [](std::string text) { return redact_matches(auth_scheme_pattern(), text); };
-  EXPECT_EQ(auth("\xC3\xA9"
-                 "bearer abc"),
-            "\xC3\xA9"
-            "bearer abc");  // é is alphabetic
-  EXPECT_EQ(auth("\xD9\xA1"
-                 "bearer abc"),
-            "\xD9\xA1"
-            "bearer abc");  // Arabic-Indic digit one
-  EXPECT_EQ(auth("\xE2\x80\x8D"
-                 "bearer abc"),
-            "\xE2\x80\x8D"
-            "bearer abc");  // zero width joiner
-  EXPECT_EQ(auth(" \xCC\x81"
-                 "bearer abc"),
-            " \xCC\x81"
-            "bearer abc");  // a combining mark is a word character
-  EXPECT_EQ(auth("x\xC2\xAD"
-                 "bearer abc"),
-            "x\xC2\xAD[redacted]");  // a soft hyphen is not
-  EXPECT_EQ(auth("\xE2\x80\x94"
-                 "bearer abc"),
-            "\xE2\x80\x94[redacted]");  // em dash
-  EXPECT_EQ(scrub_message("x\xC2\xAD"
-                          "eyJa.b.c"),
-            "x\xC2\xAD[redacted]");
+  expect_scrubbed({
+      {"\xC3\xA9"
+       "eyJa.b.c",
+       "\xC3\xA9"
+       "eyJa.b.c"},  // é is alphabetic
+      {"\xD9\xA1"
+       "eyJa.b.c",
+       "\xD9\xA1"
+       "eyJa.b.c"},  // Arabic-Indic digit one
+      {"\xE2\x80\x8D"
+       "eyJa.b.c",
+       "\xE2\x80\x8D"
+       "eyJa.b.c"},  // zero width joiner
+      {" \xCC\x81"
+       "eyJa.b.c",
+       " \xCC\x81"
+       "eyJa.b.c"},  // a combining mark is a word character
+      {"x\xC2\xAD"
+       "eyJa.b.c",
+       "x\xC2\xAD[redacted]"},  // a soft hyphen is not
+      {"\xE2\x80\x94"
+       "eyJa.b.c",
+       "\xE2\x80\x94[redacted]"},  // em dash
+  });
 }
 
 TEST(RedactCredentials, CaseFoldingCoversUnicodeVariants) {
@@ -187,8 +200,8 @@ TEST(RedactCredentials, CaseFoldingCoversUnicodeVariants) {
        "en=abc",
        "[redacted]"},
       {"\xC3\x89YJa.b.c", "\xC3\x89YJa.b.c"},  // É is no e
-      // The engine folds the key literals fully, so sharp s counts as "ss".
-      {"pa\xC3\x9Fword=abc", "[redacted]"},
+      // Simple folding: sharp s is no "ss".
+      {"pa\xC3\x9Fword=abc", "pa\xC3\x9Fword=abc"},
   });
 }
 

@@ -1,0 +1,101 @@
+// The scans fail closed: when the engine reports an error, what it did not
+// search is redacted, never passed on.
+
+#include "src/logging/match_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/logging/patterns.h"
+#include "src/logging/record.h"
+
+namespace corvane::logging {
+namespace {
+
+// Answers the searches from a list, then fails.
+Search scripted(std::vector<Match> matches) {
+  auto next = std::make_shared<std::size_t>(0);
+  return [matches, next](std::string_view, std::size_t) -> SearchResult {
+    if (*next == matches.size()) {
+      return std::unexpected(EngineError{-1});
+    }
+    return matches[(*next)++];
+  };
+}
+
+std::string url(std::string_view) {
+  return "<url>";
+}
+
+TEST(MatchScan, EngineErrorRedactsTheUnsearchedRest) {
+  struct Case {
+    const char* name;
+    std::vector<Match> matches;
+    std::string replaced;
+    std::string redacted;
+  };
+  const std::string text = "abc defgh ijk";
+  const Case cases[] = {
+      {"at the first search", {}, "[redacted]", "[redacted]"},
+      {"after a match", {{4, 9, 9}}, "abc <url>[redacted]", "abc [redacted][redacted]"},
+      // The credential scan searches again from inside its last match; the
+      // rest merges with it.
+      {"inside a match", {{4, 9, 6}}, "abc <url>[redacted]", "abc [redacted]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(replace_matches(text, scripted(c.matches), url), c.replaced) << c.name;
+    EXPECT_EQ(redact_overlapping(text, scripted(c.matches)), c.redacted) << c.name;
+  }
+}
+
+TEST(MatchScan, OverlappingMatchesMakeOneStretch) {
+  const std::string text = "0123456789";
+  const auto found = [](std::vector<Match> matches) {
+    matches.push_back({});
+    auto next = std::make_shared<std::size_t>(0);
+    return Search([matches, next](std::string_view, std::size_t) -> SearchResult {
+      const Match match = matches[(*next)++];
+      if (match == Match{}) {
+        return std::nullopt;
+      }
+      return match;
+    });
+  };
+  EXPECT_EQ(redact_overlapping(text, found({{1, 4, 2}, {2, 6, 6}})), "0[redacted]6789");
+  EXPECT_EQ(redact_overlapping(text, found({{1, 6, 2}, {2, 4, 4}})), "0[redacted]6789");
+  // Touching matches stay two, as two matches side by side always were.
+  EXPECT_EQ(redact_overlapping(text, found({{1, 4, 2}, {4, 6, 6}})), "0[redacted][redacted]6789");
+}
+
+// A real engine error: PCRE2 gives up on a pattern that backtracks beyond its
+// match limit.
+TEST(MatchScan, Pcre2ErrorRedactsTheRest) {
+  const auto pattern = Pattern::compile("x|(a+)+$");
+  ASSERT_TRUE(pattern.has_value());
+  const std::string text = "keep x " + std::string(40, 'a') + "!";
+  Pattern::Scratch scratch(*pattern, text);
+  EXPECT_FALSE(pattern->search(text, 6, scratch).has_value());
+  EXPECT_EQ(redact_overlapping(text, searching(*pattern, scratch)), "keep [redacted][redacted]");
+  EXPECT_EQ(replace_matches(text, searching(*pattern, scratch), url), "keep <url>[redacted]");
+}
+
+// Long values take the precise path, not the fail-closed one: the engine's
+// stack holds whatever a 16 KiB message asks of it.
+TEST(MatchScan, LongValuesAreRedactedExactly) {
+  std::string cookies = "Cookie: a=1";
+  while (cookies.size() < MAX_MESSAGE_BYTES - 20) {
+    cookies += "; b=2";
+  }
+  const std::string quoted = "x password=\"" + std::string(16000, 'q') + "\" y";
+  const std::string run = "x token=" + std::string(16000, 'r') + " y";
+  const std::string url = "x https://" + std::string(16000, 'u') + "@h.example/ y";
+  EXPECT_EQ(scrub_message(cookies + " end"), "[redacted] end");
+  EXPECT_EQ(scrub_message(quoted), "x [redacted] y");
+  EXPECT_EQ(scrub_message(run), "x [redacted] y");
+  EXPECT_EQ(scrub_message(url), "x https://h.example/ y");
+}
+
+}  // namespace
+}  // namespace corvane::logging

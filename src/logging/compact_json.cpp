@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "src/logging/utf8.h"
 
@@ -107,10 +108,55 @@ void append_integer(std::string& out, Integer value) {
   out.append(digits, end);
 }
 
-}  // namespace
+using Json = nlohmann::json;
+using Object = Json::object_t;
+using Array = Json::array_t;
 
-void append_compact_json(std::string& out, const nlohmann::json& value) {
-  using Type = nlohmann::json::value_t;
+// An object or array whose opening bracket is written, and the next of its
+// members or elements to write.
+struct OpenContainer {
+  bool is_object = false;
+  bool first = true;
+  Object::const_iterator member{};
+  Object::const_iterator members_end{};
+  Array::const_iterator element{};
+  Array::const_iterator elements_end{};
+
+  bool done() const { return is_object ? member == members_end : element == elements_end; }
+};
+
+// The open containers, innermost last. Records nest a few levels, which fit
+// in place; deeper values go on the heap, never on the call stack.
+class OpenContainers {
+ public:
+  bool empty() const { return size_ == 0; }
+  OpenContainer& innermost() { return size_ <= kInPlace ? in_place_[size_ - 1] : spilled_.back(); }
+  void push(const OpenContainer& container) {
+    if (size_ < kInPlace) {
+      in_place_[size_] = container;
+    } else {
+      spilled_.push_back(container);
+    }
+    ++size_;
+  }
+  void pop() {
+    if (size_ > kInPlace) {
+      spilled_.pop_back();
+    }
+    --size_;
+  }
+
+ private:
+  static constexpr std::size_t kInPlace = 8;
+  std::array<OpenContainer, kInPlace> in_place_{};
+  std::vector<OpenContainer> spilled_;
+  std::size_t size_ = 0;
+};
+
+// Writes a value that is not an object or array with something in it; opens
+// such a container instead, leaving its contents to the caller.
+void append_or_open(std::string& out, const Json& value, OpenContainers& open) {
+  using Type = Json::value_t;
   switch (value.type()) {
     case Type::null:
       out += "null";
@@ -128,39 +174,69 @@ void append_compact_json(std::string& out, const nlohmann::json& value) {
       append_string(out, value.get_ref<const std::string&>());
       return;
     case Type::object: {
-      out += '{';
-      bool first = true;
-      for (const auto& [key, member] : value.get_ref<const nlohmann::json::object_t&>()) {
-        if (!first) {
-          out += ',';
-        }
-        first = false;
-        append_string(out, key);
-        out += ':';
-        append_compact_json(out, member);
+      const auto& members = value.get_ref<const Object&>();
+      if (members.empty()) {
+        out += "{}";
+        return;
       }
-      out += '}';
+      out += '{';
+      OpenContainer container;
+      container.is_object = true;
+      container.member = members.begin();
+      container.members_end = members.end();
+      open.push(container);
       return;
     }
     case Type::array: {
-      out += '[';
-      bool first = true;
-      for (const auto& element : value.get_ref<const nlohmann::json::array_t&>()) {
-        if (!first) {
-          out += ',';
-        }
-        first = false;
-        append_compact_json(out, element);
+      const auto& elements = value.get_ref<const Array&>();
+      if (elements.empty()) {
+        out += "[]";
+        return;
       }
-      out += ']';
+      out += '[';
+      OpenContainer container;
+      container.element = elements.begin();
+      container.elements_end = elements.end();
+      open.push(container);
       return;
     }
     case Type::number_float:
     case Type::binary:
     case Type::discarded:
       // Records carry none of these; the library's own form serves.
-      out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
       return;
+  }
+}
+
+}  // namespace
+
+void append_compact_json(std::string& out, const nlohmann::json& value) {
+  OpenContainers open;
+  append_or_open(out, value, open);
+  while (!open.empty()) {
+    OpenContainer& container = open.innermost();
+    if (container.done()) {
+      out += container.is_object ? '}' : ']';
+      open.pop();
+      continue;
+    }
+    if (!container.first) {
+      out += ',';
+    }
+    container.first = false;
+    const Json* next;
+    if (container.is_object) {
+      append_string(out, container.member->first);
+      out += ':';
+      next = &container.member->second;
+      ++container.member;
+    } else {
+      next = &*container.element;
+      ++container.element;
+    }
+    // May open a container, which moves `container`: it is not used again.
+    append_or_open(out, *next, open);
   }
 }
 

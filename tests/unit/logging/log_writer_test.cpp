@@ -12,6 +12,7 @@
 
 #include "src/logging/compact_json.h"
 #include "src/logging/log_file_error.h"
+#include "src/logging/record.h"
 #include "tests/unit/logging/temp_dir.h"
 
 namespace corvane::logging {
@@ -251,6 +252,34 @@ TEST_F(LogWriterTest, OnlyARegularFileIsOpenedAtTheLogPath) {
     EXPECT_EQ(mode_of(current()), 0600u) << c.name;
     std::filesystem::remove(current());
   }
+}
+
+// Objects and arrays in turn, innermost first; nothing may recurse per level.
+TEST_F(LogWriterTest, AContextNested200000DeepIsWrittenWhole) {
+  constexpr int kDepth = 200000;
+  nlohmann::json context = "end";
+  std::string opening;
+  std::string closing;
+  for (int level = 0; level < kDepth; ++level) {
+    nlohmann::json outer;
+    if (level % 2 == 0) {
+      outer = nlohmann::json::array();
+      outer.push_back(std::move(context));
+    } else {
+      outer = nlohmann::json::object();
+      outer["k"] = std::move(context);
+    }
+    context = std::move(outer);
+    closing += level % 2 == 0 ? ']' : '}';
+  }
+  for (int level = kDepth - 1; level >= 0; --level) {
+    opening += level % 2 == 0 ? "[" : "{\"k\":";
+  }
+  ASSERT_TRUE(open_log_file(writer));
+  ASSERT_TRUE(write_record(writer, build_record("INFO", "deep", "", std::move(context))));
+  const std::string line = read_file(current());
+  EXPECT_NE(line.find("\"context\":" + opening + "\"end\"" + closing + ",\"level\":\"INFO\""),
+            std::string::npos);
 }
 
 TEST(LogFileError, UnavailableHasItsText) {

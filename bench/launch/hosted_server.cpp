@@ -1,4 +1,4 @@
-#include "bench/startup/hosted_server.h"
+#include "bench/launch/hosted_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -15,30 +15,42 @@
 namespace corvane::bench {
 namespace {
 
-constexpr std::string_view kPage =
+constexpr std::string_view kDefaultPage =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>hosted</title></head>"
-    "<body><h1>hosted</h1><p>A small page for the start-up benchmark.</p></body></html>";
+    "<body><h1>hosted</h1><p>A small page for the benchmarks.</p></body></html>";
 
-std::string response() {
-  std::string text =
-      "HTTP/1.1 200 OK\r\n"
-      "Content-Type: text/html; charset=utf-8\r\n"
-      "Cache-Control: no-store\r\n"
-      "Access-Control-Allow-Origin: *\r\n"
-      "Connection: close\r\n"
-      "Content-Length: " +
-      std::to_string(kPage.size()) + "\r\n\r\n";
-  text += kPage;
+std::string response(std::string_view status, std::string_view body) {
+  std::string text = "HTTP/1.1 " + std::string(status) +
+                     "\r\n"
+                     "Content-Type: text/html; charset=utf-8\r\n"
+                     "Cache-Control: no-store\r\n"
+                     "Access-Control-Allow-Origin: *\r\n"
+                     "Connection: close\r\n"
+                     "Content-Length: " +
+                     std::to_string(body.size()) + "\r\n\r\n";
+  text += body;
   return text;
+}
+
+// "GET /beacon?x=1 HTTP/1.1" gives "/beacon?x=1".
+std::string_view request_target(std::string_view request) {
+  const std::size_t start = request.find(' ');
+  if (start == std::string_view::npos) {
+    return {};
+  }
+  const std::size_t end = request.find(' ', start + 1);
+  return request.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
 }
 
 std::string errno_text(std::string_view what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
+}  // namespace
+
 // One accepted connection: read up to the end of the request head, answer,
 // close. Bodies are not read; the answer does not depend on them.
-struct Connection {
+struct HostedServer::Connection {
   int fd;
   std::string request;
   std::string pending;
@@ -46,7 +58,7 @@ struct Connection {
 };
 
 // Returns false when the connection is done with.
-bool advance(Connection& connection) {
+bool HostedServer::advance(Connection& connection) {
   if (connection.pending.empty()) {
     char buffer[4096];
     const ssize_t got = ::read(connection.fd, buffer, sizeof buffer);
@@ -59,7 +71,7 @@ bool advance(Connection& connection) {
     if (connection.request.find("\r\n\r\n") == std::string::npos) {
       return connection.request.size() < 64 * 1024;
     }
-    connection.pending = response();
+    connection.pending = answer(connection.request);
   }
   const ssize_t sent = ::send(connection.fd, connection.pending.data() + connection.written,
                               connection.pending.size() - connection.written, MSG_NOSIGNAL);
@@ -70,7 +82,39 @@ bool advance(Connection& connection) {
   return connection.written < connection.pending.size();
 }
 
-}  // namespace
+std::string HostedServer::answer(const std::string& request) {
+  const std::string_view target = request_target(request);
+  std::lock_guard lock(mutex_);
+  if (request.starts_with("GET ") && target.starts_with("/beacon")) {
+    const std::size_t query = target.find('?');
+    beacons_.push_back({std::string(query == std::string_view::npos ? std::string_view{}
+                                                                    : target.substr(query + 1)),
+                        std::chrono::steady_clock::now()});
+    beacon_arrived_.notify_all();
+    return response("204 No Content", {});
+  }
+  return response("200 OK", page_);
+}
+
+void HostedServer::set_page(std::string html) {
+  std::lock_guard lock(mutex_);
+  page_ = std::move(html);
+}
+
+void HostedServer::clear_beacons() {
+  std::lock_guard lock(mutex_);
+  beacons_.clear();
+}
+
+std::optional<Beacon> HostedServer::next_beacon(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  if (!beacon_arrived_.wait_until(lock, deadline, [this] { return !beacons_.empty(); })) {
+    return std::nullopt;
+  }
+  Beacon beacon = std::move(beacons_.front());
+  beacons_.pop_front();
+  return beacon;
+}
 
 std::expected<std::unique_ptr<HostedServer>, std::string> HostedServer::start(std::uint16_t port) {
   const int listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -103,6 +147,7 @@ HostedServer::HostedServer(int listen_fd, int wake_read_fd, int wake_write_fd, s
       wake_read_fd_(wake_read_fd),
       wake_write_fd_(wake_write_fd),
       port_(port),
+      page_(kDefaultPage),
       thread_([this] { serve(); }) {}
 
 HostedServer::~HostedServer() {

@@ -1,4 +1,4 @@
-#include "bench/startup/temp_home.h"
+#include "bench/launch/temp_home.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

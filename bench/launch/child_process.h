@@ -31,6 +31,7 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ~ChildProcess();
 
+  int pid() const noexcept { return pid_; }
   int stdout_fd() const noexcept { return stdout_fd_; }
 
   // True once the child has exited (and is reaped).

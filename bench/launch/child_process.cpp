@@ -1,4 +1,4 @@
-#include "bench/startup/child_process.h"
+#include "bench/launch/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -17,6 +17,11 @@ const STANDARD_KEYS = new Set([
   'aggregate_unit',
 ]);
 
+// Google Benchmark writes NaN and inf (not JSON) for the spread of a constant counter.
+export function parseBenchmarkJson(text) {
+  return JSON.parse(text.replace(/:\s*-?(NaN|inf)\b/g, ': null'));
+}
+
 export function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
@@ -105,9 +110,7 @@ if (import.meta.url === `file://${process.argv[1]}`) {
   const unreadable = [];
   for (const path of process.argv.slice(2)) {
     try {
-      // Google Benchmark writes NaN and inf for the spread of constant counters.
-      const text = readFileSync(path, 'utf8').replace(/:\s*-?(NaN|inf)\b/g, ': null');
-      documents.push(JSON.parse(text));
+      documents.push(parseBenchmarkJson(readFileSync(path, 'utf8')));
     } catch (error) {
       unreadable.push(`${path}: ${error.message}`);
     }

@@ -22,8 +22,10 @@ void check_number(const json& entry, const char* key, std::optional<int> saved) 
   if (found == entry.end()) {
     return;
   }
-  require(saved.has_value() && found->is_number_integer() && *found == json(*saved),
-          "a read coordinate is the number in the file", std::string(key) + " = " + found->dump());
+  // By text: json's own comparison equates an unsigned 2^64 - 1 with -1.
+  require(
+      saved.has_value() && found->is_number_integer() && found->dump() == std::to_string(*saved),
+      "a read coordinate is the number in the file", std::string(key) + " = " + found->dump());
 }
 
 void check_against_text(std::string_view text, const window_state::StateMap& windows) {

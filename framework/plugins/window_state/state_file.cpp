@@ -45,8 +45,11 @@ std::expected<std::optional<int>, std::string> read_int(const json& entry, const
   if (!found->is_number_integer()) {
     return std::unexpected(std::string("\"") + key + "\" is not an integer");
   }
+  // A number past the signed range would wrap into it when read as signed.
+  const bool past_signed = found->is_number_unsigned() &&
+                           found->get<unsigned long long>() > static_cast<unsigned long long>(max);
   auto value = found->get<long long>();
-  if (value < min || value > max) {
+  if (past_signed || value < min || value > max) {
     return std::unexpected(std::string("\"") + key + "\" is out of range");
   }
   return static_cast<int>(value);

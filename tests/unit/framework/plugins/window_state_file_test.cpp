@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedCase{"FractionalWidth", R"({"main": {"width": 1.5, "height": 2}})"},
                     DamagedCase{"ZeroHeight", R"({"main": {"width": 100, "height": 0}})"},
                     DamagedCase{"HugeWidth", R"({"main": {"width": 99999999999, "height": 5}})"},
+                    DamagedCase{"XPastTheSignedRange",
+                                R"({"main": {"x": 18446744073709551615, "y": 0}})"},
                     DamagedCase{"WidthWithoutHeight", R"({"main": {"width": 100}})"},
                     DamagedCase{"XWithoutY", R"({"main": {"x": 100}})"},
                     DamagedCase{"FlagNotABoolean", R"({"main": {"maximized": 1}})"},

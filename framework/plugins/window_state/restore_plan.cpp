@@ -30,7 +30,10 @@ Size fit(Size wanted, const Area& work_area, Size minimum) {
 RestorePlan plan_restore(const SavedWindow& saved, StateKinds kinds, const Screen& screen,
                          const WindowSizes& sizes) {
   RestorePlan plan;
-  const std::optional<Size> wanted = kinds.has(StateKind::Size) ? saved.size : std::nullopt;
+  std::optional<Size> wanted;
+  if (kinds.has(StateKind::Size)) {
+    wanted = saved.size;
+  }
   auto size_on = [&](const Monitor& monitor) {
     return wanted ? fit(*wanted, monitor.work_area, sizes.minimum) : sizes.built;
   };

@@ -238,13 +238,13 @@ void run_step(Scenario& scenario, Matrix& matrix, std::size_t index) {
                 [&scenario, &matrix, index, window = *window] {
                   sash::test::evaluate(
                       window, std::string(kProbeFunction) + kProbeCall,
-                      [&scenario, &matrix, index](sash::Result<nlohmann::json> result) {
+                      [&scenario, &matrix, index](const sash::Result<nlohmann::json>& result) {
                         const Step& step = matrix.steps[index];
                         if (!result) {
                           scenario.fail(cell(step) + ": probe failed: " + result.error().message);
                           return;
                         }
-                        matrix.results[cell(step)] = std::move(*result);
+                        matrix.results[cell(step)] = *result;
                         run_step(scenario, matrix, index + 1);
                       });
                 });

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "platform/url/byte_block.h"
 #include "platform/url/checkers.h"
@@ -176,14 +177,13 @@ constexpr auto kMarkDomainBytes = [](auto b) {
 static_assert(marks_cover(kMarkDomainBytes,
                           [](unsigned char b) { return kPlainDomainBytes[b] != kLowerOrDigit; }));
 
-}  // namespace
-
-std::optional<std::size_t> append_plain_domain(std::string_view input, std::size_t from,
-                                               std::string& out) {
+// Where the plain domain of `s` from `from` ends, and the kinds of byte in it.
+std::optional<std::pair<std::size_t, std::uint8_t>> scan_plain_domain(std::string_view s,
+                                                                      std::size_t from) noexcept {
   std::uint8_t seen = 0;
   std::size_t end = from;
-  while ((end = find_marked(input, end, kMarkDomainBytes)) < input.size()) {
-    const std::uint8_t kind = kPlainDomainBytes[static_cast<unsigned char>(input[end])];
+  while ((end = find_marked(s, end, kMarkDomainBytes)) < s.size()) {
+    const std::uint8_t kind = kPlainDomainBytes[static_cast<unsigned char>(s[end])];
     if (kind >= kHostEnd) {
       break;
     }
@@ -191,23 +191,50 @@ std::optional<std::size_t> append_plain_domain(std::string_view input, std::size
     ++end;
   }
   if (end == from ||
-      (end < input.size() && kPlainDomainBytes[static_cast<unsigned char>(input[end])] == kOther)) {
+      (end < s.size() && kPlainDomainBytes[static_cast<unsigned char>(s[end])] == kOther)) {
     return std::nullopt;
   }
-  const std::size_t start = out.size();
-  out.append(input, from, end - from);
+  return std::pair(end, seen);
+}
+
+// Lower-cases the domain in out[start, end), then tells whether it
+// serializes as it is.
+bool lower_plain_domain(std::string& out, std::size_t start, std::size_t end, std::uint8_t seen) {
   if ((seen & kUpperLetter) != 0) {
-    for (std::size_t i = start; i < out.size(); ++i) {
+    for (std::size_t i = start; i < end; ++i) {
       out[i] = to_ascii_lower(out[i]);
     }
   }
-  const std::string_view domain = std::string_view(out).substr(start);
-  if (((seen & kDash) != 0 && has_punycode_label(domain)) ||
-      (may_end_in_a_number(domain) && ends_in_a_number(domain) && !is_serialized_ipv4(domain))) {
+  const std::string_view domain = std::string_view(out).substr(start, end - start);
+  return !(
+      ((seen & kDash) != 0 && has_punycode_label(domain)) ||
+      (may_end_in_a_number(domain) && ends_in_a_number(domain) && !is_serialized_ipv4(domain)));
+}
+
+}  // namespace
+
+std::optional<std::size_t> append_plain_domain(std::string_view input, std::size_t from,
+                                               std::string& out) {
+  const auto scanned = scan_plain_domain(input, from);
+  if (!scanned) {
+    return std::nullopt;
+  }
+  const auto [end, seen] = *scanned;
+  const std::size_t start = out.size();
+  out.append(input, from, end - from);
+  if (!lower_plain_domain(out, start, out.size(), seen)) {
     out.resize(start);
     return std::nullopt;
   }
   return end;
+}
+
+std::optional<std::size_t> lower_plain_domain_in_place(std::string& out, std::size_t from) {
+  const auto scanned = scan_plain_domain(out, from);
+  if (!scanned || !lower_plain_domain(out, from, scanned->first, scanned->second)) {
+    return std::nullopt;
+  }
+  return scanned->first;
 }
 
 std::expected<void, ParseError> append_host(std::string_view input, bool is_opaque,

@@ -26,4 +26,9 @@ std::expected<void, ParseError> append_host(std::string_view input, bool is_opaq
 std::optional<std::size_t> append_plain_domain(std::string_view input, std::size_t from,
                                                std::string& out);
 
+// The same for input that `out` holds already: the plain domain of `out`
+// from `from` is lower-cased where it is. On failure `out` may be changed,
+// and the caller discards it.
+std::optional<std::size_t> lower_plain_domain_in_place(std::string& out, std::size_t from);
+
 }  // namespace url::internal

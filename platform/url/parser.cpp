@@ -123,6 +123,9 @@ class Parser {
   std::expected<void, ParseError> host();
   std::expected<void, ParseError> host_without_fast_path();
   bool plain_domain_host();
+  // The rest of plain_domain_host once the domain, from `host_start` in the
+  // output, is there and ends at `end` in the input.
+  bool after_plain_domain(std::size_t end, std::size_t host_start);
   bool plain_http_prefix(std::size_t host_start);
   std::expected<void, ParseError> port();
   // The digits of a port from `start`: where they end, and their value, which
@@ -137,6 +140,14 @@ class Parser {
   void path();
   void copy_plain_rest();
   bool remove_dot_segment(std::size_t start, std::size_t& copied);
+  // Appends the input from `from` to `to`, or keeps what is there while
+  // out_mirrors_input_.
+  void copy_input(std::size_t from, std::size_t to);
+  // Where the input at `at` goes in the output, the input up to `copied`
+  // being there.
+  std::size_t output_at(std::size_t at, std::size_t copied) const noexcept {
+    return out_mirrors_input_ ? at : here() + at - copied;
+  }
   // The path state one segment at a time.
   void path_segments();
   // Goes on from the "?", "#" or end of input at `end`.
@@ -151,6 +162,9 @@ class Parser {
   std::string& out_ = url_.href_;
   std::ptrdiff_t pointer_ = 0;
   State state_ = State::kSchemeStart;
+  // Set while out_ holds the whole input, of which the output so far is the
+  // beginning, so that copying the input on is a no-op.
+  bool out_mirrors_input_ = false;
 };
 
 std::expected<Url, ParseError> Parser::run() {
@@ -511,21 +525,22 @@ bool Parser::plain_domain_host() {
   }
   const std::size_t host_start = here();
   const auto end = append_plain_domain(input_, position(), out_);
-  if (!end) {
-    return false;
-  }
-  std::size_t path_from = *end;
+  return end && after_plain_domain(*end, host_start);
+}
+
+bool Parser::after_plain_domain(std::size_t end, std::size_t host_start) {
+  std::size_t path_from = end;
   std::optional<std::uint32_t> port;
-  if (at(*end) == ':') {
+  if (at(end) == ':') {
     // Digits up to the end of the authority are a port; anything else after
     // the ":" is for the host state (a "@" further on makes it userinfo).
-    const auto [digits_end, value] = scan_port(*end + 1);
+    const auto [digits_end, value] = scan_port(end + 1);
     const int c = at(digits_end);
     if ((c != kEof && !is_path_delimiter(c)) || value > std::numeric_limits<std::uint16_t>::max()) {
       out_.resize(host_start);
       return false;
     }
-    if (digits_end != *end + 1) {
+    if (digits_end != end + 1) {
       port = value;
     }
     path_from = digits_end;
@@ -830,12 +845,12 @@ void Parser::copy_plain_rest() {
         ++i;
         continue;
       case kPlainQuery:
-        url_.query_start_ = static_cast<std::uint32_t>(here() + i - copied);
+        url_.query_start_ = static_cast<std::uint32_t>(output_at(i, copied));
         part = kInQuery;
         ++i;
         continue;
       case kPlainFragment:
-        url_.fragment_start_ = static_cast<std::uint32_t>(here() + i - copied);
+        url_.fragment_start_ = static_cast<std::uint32_t>(output_at(i, copied));
         part = kInFragment;
         ++i;
         continue;
@@ -846,7 +861,7 @@ void Parser::copy_plain_rest() {
         break;
     }
     if (part != kInPath) {
-      out_.append(input_, copied, i - copied);
+      copy_input(copied, i);
       move_to(i);
       state_ = part == kInQuery ? State::kQuery : State::kFragment;
       part == kInQuery ? query() : fragment();
@@ -860,14 +875,23 @@ void Parser::copy_plain_rest() {
     if (copied == segment) {
       out_.pop_back();
     } else {
-      out_.append(input_, copied, segment - 1 - copied);
+      copy_input(copied, segment - 1);
     }
     move_to(segment);
     path_segments();
     return;
   }
-  out_.append(input_, copied, i - copied);
+  copy_input(copied, i);
   move_to(i);
+}
+
+void Parser::copy_input(std::size_t from, std::size_t to) {
+  if (out_mirrors_input_) {
+    out_.resize(to);
+    out_mirrors_input_ = false;
+  } else {
+    out_.append(input_, from, to - from);
+  }
 }
 
 // For copy_plain_rest: when the path segment at `start` is a dot segment,
@@ -884,7 +908,7 @@ bool Parser::remove_dot_segment(std::size_t start, std::size_t& copied) {
     return false;
   }
   // Now `out_` ends with the slash before the segment.
-  out_.append(input_, copied, start - copied);
+  copy_input(copied, start);
   if (!single) {
     out_.pop_back();
     const std::size_t last_slash = out_.rfind('/');
@@ -902,13 +926,27 @@ bool Parser::remove_dot_segment(std::size_t start, std::size_t& copied) {
 // would copy the scheme and "//" as they are and go on to the host. Returns
 // false when they have to go there after all.
 bool Parser::plain_http_prefix(std::size_t host_start) {
-  out_.assign(input_, 0, host_start);
   url_.scheme_end_ = static_cast<std::uint32_t>(host_start - 3);
   url_.username_start_ = url_.username_end_ = url_.host_start_ =
       static_cast<std::uint32_t>(host_start);
   url_.has_host_ = true;
-  move_to(host_start);
-  return plain_domain_host();
+  // A plain domain and "/": the input may well be in serialized form, so it
+  // is copied whole, and only what differs is written again.
+  out_.assign(input_);
+  const auto host_end = lower_plain_domain_in_place(out_, host_start);
+  if (!host_end) {
+    return false;
+  }
+  if (at(*host_end) == '/') {
+    url_.host_end_ = url_.path_start_ = static_cast<std::uint32_t>(*host_end);
+    move_to(*host_end + 1);
+    state_ = State::kPath;
+    out_mirrors_input_ = true;
+    copy_plain_rest();
+    return true;
+  }
+  out_.resize(*host_end);
+  return after_plain_domain(*host_end, host_start);
 }
 
 // Runs through every segment, then on into the query or fragment.

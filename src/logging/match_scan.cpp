@@ -61,6 +61,12 @@ std::string replace_matches(std::string text, const Search& search,
 }
 
 std::string redact_overlapping(std::string text, const Search& search) {
+  // Each match inside a stretch costs a scan of its value, which can run to
+  // the stretch's end ("password=token=token=..."); a stretch that holds more
+  // than this many is redacted with the rest of the text instead, so that
+  // the scan stays linear.
+  constexpr int kNestedLimit = 8;
+  int nested = 0;
   Rewriter rewriter(text);
   std::optional<Match> stretch;
   const auto cover = [&](std::size_t begin, std::size_t end) {
@@ -80,6 +86,12 @@ std::string redact_overlapping(std::string text, const Search& search) {
       break;
     }
     if (!*found) {
+      break;
+    }
+    const bool inside = stretch && (*found)->begin < stretch->end;
+    nested = inside ? nested + 1 : 0;
+    if (nested > kNestedLimit) {
+      cover(stretch->begin, text.size());
       break;
     }
     cover((*found)->begin, (*found)->end);

@@ -45,7 +45,8 @@ std::string replace_matches(std::string text, const Search& search,
 // `text` with every stretch covered by matches replaced by one "[redacted]":
 // each search goes on at the last match's `resume`, and matches that overlap
 // make one stretch. Unchanged, without a copy, when nothing matches. When the
-// engine fails, the part of the text it did not search is redacted too.
+// engine fails, the part of the text it did not search is redacted too, and
+// so is the rest after a stretch that holds more than 8 further matches.
 std::string redact_overlapping(std::string text, const Search& search);
 
 }  // namespace corvane::logging

@@ -69,6 +69,23 @@ TEST(MatchScan, OverlappingMatchesMakeOneStretch) {
   EXPECT_EQ(redact_overlapping(text, found({{1, 4, 2}, {4, 6, 6}})), "0[redacted][redacted]6789");
 }
 
+// Values that hold keys whose values hold keys, and so on: a few are followed
+// exactly, many redact the rest of the text instead of costing a scan of the
+// value each.
+TEST(MatchScan, DeeplyNestedValuesRedactTheRest) {
+  const auto nested = [](int keys) {
+    std::string text = "password=";
+    for (int n = 0; n < keys; ++n) {
+      text += "token=";
+    }
+    return text + "x after";
+  };
+  EXPECT_EQ(scrub_message(nested(3)), "[redacted] after");
+  EXPECT_EQ(scrub_message(nested(8)), "[redacted] after");
+  EXPECT_EQ(scrub_message(nested(9)), "[redacted]");
+  EXPECT_EQ(scrub_message(nested(2700)), "[redacted]");
+}
+
 // A real engine error: PCRE2 gives up on a pattern that backtracks beyond its
 // match limit.
 TEST(MatchScan, Pcre2ErrorRedactsTheRest) {

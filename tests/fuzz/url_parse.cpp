@@ -35,10 +35,27 @@ void check(const url::Url& parsed) {
           href + " -> " + std::string(again->href()));
   touch_components(parsed);
 
+  // What the log keeps of a URL.
+  url::Url stripped = parsed;
+  stripped.clear_username();
+  stripped.clear_password();
+  stripped.clear_query();
+  stripped.clear_fragment();
+  const std::string kept(stripped.href());
+  require(stripped.username().empty() && stripped.password().empty() && !stripped.query() &&
+              !stripped.fragment(),
+          "clearing removes userinfo, query and fragment", href + " -> " + kept);
+  auto kept_again = url::parse(kept);
+  require(kept_again.has_value() && kept_again->href() == kept,
+          "a cleared URL's href parses again to the same href", href + " -> " + kept);
+  touch_components(stripped);
+
   const url::Origin origin = parsed.origin();
   const std::string serialized = origin.ascii_serialization();
   require(origin.is_opaque() == (serialized == "null"), "only an opaque origin reads \"null\"",
           href);
+  require(origin.is_opaque() || stripped.origin() == origin,
+          "clearing userinfo, query and fragment keeps the origin", href);
 }
 
 }  // namespace

@@ -178,8 +178,10 @@ static_assert(marks_cover(kMarkDomainBytes,
                           [](unsigned char b) { return kPlainDomainBytes[b] != kLowerOrDigit; }));
 
 // Where the plain domain of `s` from `from` ends, and the kinds of byte in it.
-std::optional<std::pair<std::size_t, std::uint8_t>> scan_plain_domain(std::string_view s,
-                                                                      std::size_t from) noexcept {
+// This and the next are inlined into both fast paths: for a short domain the
+// calls cost about as much as the work.
+[[gnu::always_inline]] inline std::optional<std::pair<std::size_t, std::uint8_t>> scan_plain_domain(
+    std::string_view s, std::size_t from) noexcept {
   std::uint8_t seen = 0;
   std::size_t end = from;
   while ((end = find_marked(s, end, kMarkDomainBytes)) < s.size()) {
@@ -199,7 +201,8 @@ std::optional<std::pair<std::size_t, std::uint8_t>> scan_plain_domain(std::strin
 
 // Lower-cases the domain in out[start, end), then tells whether it
 // serializes as it is.
-bool lower_plain_domain(std::string& out, std::size_t start, std::size_t end, std::uint8_t seen) {
+[[gnu::always_inline]] inline bool lower_plain_domain(std::string& out, std::size_t start,
+                                                      std::size_t end, std::uint8_t seen) {
   if ((seen & kUpperLetter) != 0) {
     for (std::size_t i = start; i < end; ++i) {
       out[i] = to_ascii_lower(out[i]);

@@ -885,7 +885,7 @@ void Parser::copy_plain_rest() {
   move_to(i);
 }
 
-void Parser::copy_input(std::size_t from, std::size_t to) {
+inline void Parser::copy_input(std::size_t from, std::size_t to) {
   if (out_mirrors_input_) {
     out_.resize(to);
     out_mirrors_input_ = false;

@@ -55,8 +55,11 @@ inline constexpr ByteBlock kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1
 // The first position at or after `from` whose byte `mark` marks, or the size.
 // `mark` takes a block and gives its marks; written with comparisons and "|"
 // and "&" only, it works on single bytes too, for the tables' static checks.
+// Always inlined: most calls look at one or two blocks, and a call costs
+// about as much.
 template <typename Mark>
-std::size_t find_marked(std::string_view s, std::size_t from, Mark mark) noexcept {
+[[gnu::always_inline]] inline std::size_t find_marked(std::string_view s, std::size_t from,
+                                                      Mark mark) noexcept {
   for (; from + kBlockSize <= s.size(); from += kBlockSize) {
     const std::size_t first = first_marked(mark(load_block(s, from)));
     if (first != kBlockSize) {

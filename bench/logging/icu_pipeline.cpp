@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/url/url.h"
 #include "src/logging/match_scan.h"
 #include "src/logging/pattern_prefilter.h"
 #include "src/logging/patterns.h"
@@ -80,18 +79,6 @@ class IcuPattern {
   std::unique_ptr<icu::RegexMatcher> matcher_;
   UText input_ = UTEXT_INITIALIZER;
 };
-
-std::string stripped_url(std::string_view matched) {
-  auto parsed = url::parse(matched);
-  if (!parsed) {
-    return std::string(REDACTED_URL);
-  }
-  parsed->clear_username();
-  parsed->clear_password();
-  parsed->clear_query();
-  parsed->clear_fragment();
-  return std::string(parsed->href());
-}
 
 }  // namespace
 

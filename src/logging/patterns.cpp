@@ -25,13 +25,13 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   }
 }
 
-}  // namespace
-
+// The PCRE2 form of a pattern: the same matches, with the word boundary and
+// White_Space written out and a faster key run.
 std::string compiled_form(std::string_view source) {
   std::string compiled;
   compiled.reserve(source.size() * 3);
-  // The plain transition between a word character and anything else; no
-  // engine's own \b skips nothing in between.
+  // The plain transition between a word character and anything else: PCRE2's
+  // own \b takes its \w (letters, numbers, "_"), not these word characters.
   const std::string w(kWordClass);
   const std::string boundary = "(?:(?<=" + w + ")(?!" + w + ")|(?<!" + w + ")(?=" + w + "))";
   bool in_class = false;
@@ -63,6 +63,8 @@ std::string compiled_form(std::string_view source) {
   replace_all(compiled, "(?:[a-z_-]*", "(?:(?<![a-z_-])[a-z_-]*");
   return compiled;
 }
+
+}  // namespace
 
 Pattern::Scratch::Scratch(const Pattern& pattern, std::string_view text)
     : data_(pcre2_match_data_create_from_pattern(pattern.code_.get(), nullptr)),

@@ -33,10 +33,6 @@ inline constexpr std::string_view SECRET_PATTERN =
     R"(cookie["']?\s*[:=]\s*((?:"[^"]*"|'[^']*'|[^\s,;}]+)(?:\s*[,;]\s*[^\s,;}=]+=[^\s,;}]*)*)|)"
     R"(\beyJ[a-zA-Z0-9_-]+\.[a-zA-Z0-9_-]+\.[a-zA-Z0-9_-]+)";
 
-// The PCRE2 form of a pattern: the same matches, with the word boundary and
-// White_Space written out and a faster key run.
-std::string compiled_form(std::string_view source);
-
 // Where in a text the matches of a pattern can start, in increasing order;
 // none when it cannot tell.
 using MatchStarts = std::optional<std::vector<std::size_t>> (*)(std::string_view text);

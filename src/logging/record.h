@@ -34,6 +34,11 @@ nlohmann::json build_record(std::string_view level, std::string_view msg, std::s
 // "[redacted]"; returned unchanged, without a copy, when nothing matches.
 std::string redact_matches(const Pattern& pattern, std::string text);
 
+// What one URL match becomes: scheme, host, port and path only (user name,
+// password, query and fragment are where credentials and personal data
+// travel), or "[redacted URL]" when it does not parse.
+std::string stripped_url(std::string_view matched);
+
 // Every http(s) URL in `text` reduced to scheme, host, port and path in the
 // URL Standard's normal form; one that does not parse becomes
 // "[redacted URL]". Unchanged, without a copy, when there is none.

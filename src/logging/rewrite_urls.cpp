@@ -3,10 +3,7 @@
 #include "src/logging/record.h"
 
 namespace corvane::logging {
-namespace {
 
-// Scheme, host, port and path only: user name, password, query and fragment
-// are where credentials and personal data travel.
 std::string stripped_url(std::string_view matched) {
   auto parsed = url::parse(matched);
   if (!parsed) {
@@ -18,8 +15,6 @@ std::string stripped_url(std::string_view matched) {
   parsed->clear_fragment();
   return std::string(parsed->href());
 }
-
-}  // namespace
 
 std::string rewrite_urls(std::string text) {
   const Pattern& pattern = url_pattern();

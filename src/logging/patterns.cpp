@@ -87,9 +87,15 @@ std::expected<Pattern, EngineError> Pattern::compile(std::string_view source, Ma
     return code;
   };
   auto code = build(0);
+  if (!code) {
+    return std::unexpected(code.error());
+  }
+  if (starts == nullptr) {
+    return Pattern(std::move(*code), nullptr, nullptr);
+  }
   auto anchored = build(PCRE2_ANCHORED);
-  if (!code || !anchored) {
-    return std::unexpected(code ? anchored.error() : code.error());
+  if (!anchored) {
+    return std::unexpected(anchored.error());
   }
   return Pattern(std::move(*code), std::move(*anchored), starts);
 }

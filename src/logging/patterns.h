@@ -70,7 +70,7 @@ class Pattern {
                      pcre2_match_data* data) const;
 
   Pcre2Code code_;
-  Pcre2Code anchored_;  // the same pattern, matched only at its start offset
+  Pcre2Code anchored_;  // with `starts_`: the pattern matched only at its start offset
   MatchStarts starts_;
 };
 

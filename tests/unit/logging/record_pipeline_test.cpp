@@ -129,6 +129,26 @@ TEST(RedactCredentials, KeyValuePairs) {
   });
 }
 
+// An Authorization value is a scheme and its credential, on one line.
+TEST(RedactCredentials, AuthorizationValueIsSchemeAndCredential) {
+  expect_scrubbed({
+      {"Authorization: Digest abc123, next", "[redacted], next"},
+      {"Proxy-Authorization: token abc123 end", "Proxy-[redacted] end"},
+      {R"({"Authorization":"token abc123","user":"bob"})", R"({"[redacted],"user":"bob"})"},
+      {"Authorization: Negotiate\nHost: a.example", "[redacted]\nHost: a.example"},
+  });
+}
+
+// A Cookie value is its whole list of pairs; what follows it without a pair's
+// "=" is not.
+TEST(RedactCredentials, CookieValueIsItsListOfPairs) {
+  expect_scrubbed({
+      {"Cookie: a=1; b=2, c=3 rest", "[redacted] rest"},
+      {"Set-Cookie: sid=x; Path=/; HttpOnly", "Set-[redacted]; HttpOnly"},
+      {"cookie: a=1 ; b=2", "[redacted]"},
+  });
+}
+
 TEST(RedactCredentials, DigitEndsTheKeyRun) {
   expect_scrubbed({
       {"my2token=abc", "my2[redacted]"},

@@ -68,11 +68,38 @@ std::shared_ptr<WindowState> default_child_window(WindowState& opener, const url
   return built->state();
 }
 
-GtkWidget* webview_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+// The engine names no requesting frame, and its gesture flag is false for
+// every frame's script alike. An http(s) request carries the asking
+// document's address as its referrer, unless that document withholds it.
+bool may_open_without_gesture(const WindowState& window, WebKitWebView* view,
+                              WebKitNavigationAction* action) {
+  std::optional<url::Url> page = parsed_uri(webkit_web_view_get_uri(view));
+  if (!page || !window.windows_without_gesture || !window.windows_without_gesture(*page)) {
+    return false;
+  }
+  SoupMessageHeaders* headers =
+      webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+  const char* referrer =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  if (referrer == nullptr || *referrer == '\0') {
+    return true;
+  }
+  std::optional<url::Url> from = parsed_uri(referrer);
+  return from && from->origin() == page->origin();
+}
+
+GtkWidget* webview_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
   GtkWidget* result = nullptr;
   guarded([&] {
     WindowState& window = state_of(data);
-    std::optional<url::Url> target = parsed_uri(request_uri(action));
+    if (!webkit_navigation_action_is_user_gesture(action) &&
+        !may_open_without_gesture(window, view, action)) {
+      return;
+    }
+    // window.open() and window.open('') ask for about:blank.
+    const char* uri = request_uri(action);
+    std::optional<url::Url> target =
+        parsed_uri(uri == nullptr || *uri == '\0' ? "about:blank" : uri);
     if (!target) {
       return;
     }

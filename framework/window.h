@@ -97,6 +97,7 @@ using NewWindowHandler =
     std::function<NewWindowResponse(const url::Url&, const NewWindowFeatures&)>;
 using PageLoadHandler = std::function<void(const Window&, const url::Url&, PageLoadEvent)>;
 using WindowEventHandler = std::function<void(const WindowEvent&)>;
+using PagePredicate = std::function<bool(const url::Url&)>;
 
 enum class ScriptFrames { MainFrame, AllFrames };
 
@@ -128,6 +129,11 @@ class WindowBuilder {
   // Whether the window and its web view take the input focus when shown.
   WindowBuilder& focused(bool focused);
   WindowBuilder& skip_taskbar(bool skip);
+  // Lets scripts open windows that no user gesture started (after an await,
+  // from a timer) while `pages` accepts the window's page. Such a request
+  // whose referrer names another origin than the page, as one from a foreign
+  // frame does, is still refused before it reaches the new-window handler.
+  WindowBuilder& open_windows_without_gesture(PagePredicate pages);
 
   // Any thread. Fails when the label is taken or the event loop has ended.
   Result<Window> build() const;

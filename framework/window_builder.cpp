@@ -69,6 +69,8 @@ Result<WebKitWebView*> create_webview(const AppState& app, const WindowConfig& c
   GObjectPtr<WebKitUserContentManager> scripts = page_scripts(app, config, sources);
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings.get(), config.devtools);
+  webkit_settings_set_javascript_can_open_windows_automatically(
+      settings.get(), config.windows_without_gesture != nullptr);
   if (config.related_view) {
     std::shared_ptr<WindowState> opener = config.related_view->handle()->window.lock();
     if (!opener || opener->destroyed) {
@@ -143,6 +145,7 @@ Result<Window> build_window(const WindowConfig& config) {
   state->initial_url = std::string(config.url.url.href());
   state->navigation_handler = config.navigation_handler;
   state->new_window_handler = config.new_window_handler;
+  state->windows_without_gesture = config.windows_without_gesture;
   state->page_load_handler = config.page_load_handler;
   keep_state(G_OBJECT(state->webview), state);
   if (config.related_view) {
@@ -255,6 +258,10 @@ WindowBuilder& WindowBuilder::focused(bool focused) {
 }
 WindowBuilder& WindowBuilder::skip_taskbar(bool skip) {
   config_->skip_taskbar = skip;
+  return *this;
+}
+WindowBuilder& WindowBuilder::open_windows_without_gesture(PagePredicate pages) {
+  config_->windows_without_gesture = std::move(pages);
   return *this;
 }
 

@@ -35,6 +35,7 @@ struct WindowConfig {
   bool visible = true;
   bool focused = true;
   bool skip_taskbar = false;
+  PagePredicate windows_without_gesture{};
 };
 
 struct WindowState {
@@ -69,6 +70,8 @@ struct WindowState {
   std::string allowed_navigation;
   NavigationHandler navigation_handler;
   NewWindowHandler new_window_handler;
+  // Pages whose scripts may open windows without a user gesture.
+  PagePredicate windows_without_gesture;
   PageLoadHandler page_load_handler;
   std::vector<WindowEventHandler> event_handlers;
   // The last primary-button press in the web view, for window dragging.

@@ -25,6 +25,10 @@ sash::Result<sash::Window> build_main_window(const sash::App& app, std::string l
       .min_inner_size(config.min_width, config.min_height)
       .devtools(true)
       .disable_drag_drop_handler()
+      // Sign-in code often opens its window after an await or from a timer;
+      // other sites shown in the window still need the user's click.
+      .open_windows_without_gesture(
+          [origin = hosted.origin()](const url::Url& page) { return page.origin() == origin; })
       .on_navigation([](const url::Url& url) { return allow_main_navigation(url); })
       .on_new_window([context = std::move(new_window_context)](
                          const url::Url& url, const sash::NewWindowFeatures& features) {

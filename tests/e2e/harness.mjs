@@ -158,7 +158,20 @@ const actions = {
     report(w ? 'direct-handle' : 'direct-null');
   },
 };
-document.getElementById('act').addEventListener('click', () => actions[${JSON.stringify(action)}]());
+// Run from the load handler after an await: no click, no user gesture.
+const unprompted = {
+  async signin() {
+    await fetch('/event?name=loaded', { method: 'POST' });
+    const w = window.open('about:blank');
+    report(w ? 'signin-handle' : 'signin-null');
+    if (w) w.location.href = 'https://signin.e2e.test/authorize?state=u1';
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const direct = window.open('https://direct.e2e.test/unprompted');
+    report(direct ? 'direct-handle' : 'direct-null');
+  },
+};
+document.getElementById('act').addEventListener('click', () => actions[${JSON.stringify(action)}]?.());
+addEventListener('load', () => unprompted[${JSON.stringify(action)}]?.());
 ${action === 'console' ? "console.error('e2e console problem');" : ''}
 report('ready');
 </script></body></html>`;

@@ -141,6 +141,24 @@ test('a direct window.open of an https address goes to the browser and returns n
   assert.deepEqual(browserCalls(dirs), ['https://direct.e2e.test/docs']);
 });
 
+test('a page opens its sign-in window after an await, without a click', async (t) => {
+  const { dirs } = await startShell(t, 'signin');
+  const shown = [];
+  await waitFor('both addresses in the browser', async () => {
+    shown.push(...(await findWindows('^Open in browser$')));
+    return browserCalls(dirs).length === 2;
+  });
+  assert.deepEqual(browserCalls(dirs).sort(), [
+    'https://direct.e2e.test/unprompted',
+    'https://signin.e2e.test/authorize?state=u1',
+  ]);
+  assert.deepEqual(shown, []);
+  await waitFor('the page saw both answers', () => server.events.includes('direct-null'));
+  assert.ok(server.events.includes('signin-handle'));
+  assert.deepEqual(await findWindows('^Open in browser$'), []);
+  assert.equal(logHas(dirs, (r) => r.message.startsWith('external_')).length, 0);
+});
+
 test('without a default browser the popup is shown with the failure', async (t) => {
   const { dirs, main } = await startShell(t, 'popup', { browser: false });
   await clickIn(main);

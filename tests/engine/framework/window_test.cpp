@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -132,6 +133,75 @@ SASH_SCENARIO(Windows, NewWindowRequestsCreateOrDeny) {
                      });
           });
     });
+  });
+}
+
+// Scripts of the accepted pages open windows without a gesture: requests
+// after an await reach the handler, window.open('') as about:blank. A frame of
+// another origin that names itself as referrer is refused, and so is a page
+// that the predicate does not accept.
+SASH_SCENARIO(Windows, ScriptsOpenWindowsWithoutAGestureOnlyFromAcceptedPages) {
+  static TestServer server;
+  const std::string other = "http://localhost:" + std::to_string(server.port());
+  const auto opener = [](const std::string& opens, const std::string& done) {
+    return "<script>addEventListener('load', async () => {"
+           "  await fetch('/ping');"
+           "  await new Promise((resolve) => setTimeout(resolve, 50));"
+           "  window.opened = [" +
+           opens +
+           "];"
+           "  await fetch('" +
+           done + "');});</script>";
+  };
+  server.page("/", "<!doctype html><title>opener</title><iframe src=\"" + other +
+                       "/frame\"></iframe>" +
+                       opener("window.open('/from-top'), window.open('')", "/top-done"));
+  server.page("/frame",
+              "<!doctype html>" +
+                  opener("window.open('" + server.url("/from-frame") + "')", "/frame-done"));
+  server.page("/foreign", "<!doctype html>" + opener("window.open('/from-foreign'), window.open()",
+                                                     "/foreign-done"));
+  run_scenario(AppBuilder(), test_context(server.url("/")), [other](Scenario& scenario) {
+    static std::vector<std::string> requested;
+    WindowBuilder builder(scenario.app(), "main", WebviewUrl::external(parsed(server.url("/"))));
+    App app = scenario.app();
+    const url::Origin accepted = parsed(server.url("/")).origin();
+    builder.open_windows_without_gesture(
+        [accepted](const url::Url& page) { return page.origin() == accepted; });
+    builder.on_new_window([app](const url::Url& target, const NewWindowFeatures& features) {
+      requested.emplace_back(target.href());
+      if (target.href() != "about:blank") {
+        return NewWindowResponse::deny();
+      }
+      Result<Window> built = WindowBuilder(app, "popup", WebviewUrl::external(target))
+                                 .related_view(features.opener)
+                                 .visible(false)
+                                 .build();
+      return built ? NewWindowResponse::create(*built) : NewWindowResponse::deny();
+    });
+    scenario.check(builder.build().has_value(), "built");
+    const auto asked = [](const std::string& path) {
+      const std::vector<std::string> paths = server.requests();
+      return std::find(paths.begin(), paths.end(), path) != paths.end();
+    };
+    const std::vector<std::string> want = {server.url("/from-top"), "about:blank"};
+    scenario.when([asked] { return asked("/top-done") && asked("/frame-done"); },
+                  [&scenario, want, other, asked] {
+                    scenario.check(requested == want, "new-window requests");
+                    evaluate(*scenario.app().window("main"),
+                             "return window.opened[1] !== null && window.opened[1].location.href;",
+                             [&scenario](Result<nlohmann::json> result) {
+                               scenario.check(result && *result == "about:blank",
+                                              "a live handle on about:blank: " + text_of(result));
+                             });
+                    (void)scenario.app().window("main")->navigate(parsed(other + "/foreign"));
+                    scenario.when([asked] { return asked("/foreign-done"); },
+                                  [&scenario, want] {
+                                    scenario.check(requested == want,
+                                                   "no request from a page not accepted");
+                                    scenario.pass();
+                                  });
+                  });
   });
 }
 

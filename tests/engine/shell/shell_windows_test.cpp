@@ -397,6 +397,48 @@ TEST(ShellPopups, ASignInPopupHandsOffAndClosesWhileStayingHidden) {
   });
 }
 
+// window.open() and window.open('') ask for about:blank: the page gets a live
+// handle on a hidden popup whose later address is handed off.
+TEST(ShellPopups, AnEmptyAddressOpensAHiddenPopupThatHandsOff) {
+  const std::string second_address = "https://signin.example.test/second";
+  expect_scenario({
+      .start_page_html = kStartPage,
+      .steps =
+          {
+              loaded("main", "start"),
+              eval("main",
+                   "window.popup = window.open('', 'signin', 'width=400,height=500');"
+                   "document.title = 'empty:' + (window.popup && window.popup.location.href)"),
+              title_is("main", "empty:about:blank"),
+              exists("external-popup-main-1"),
+              wait("the popup stays hidden",
+                   [](sash::App& app) {
+                     return !window_visible(*app.window("external-popup-main-1"));
+                   }),
+              eval("main", std::string("window.popup.location.href = '") + kSignIn + "'"),
+              wait("the browser got the address",
+                   [](sash::App&) { return browser_calls() == std::vector<std::string>{kSignIn}; }),
+              gone("external-popup-main-1"),
+              eval("main",
+                   "window.second = window.open();"
+                   "document.title = 'none:' + (window.second && window.second.location.href)"),
+              title_is("main", "none:about:blank"),
+              exists("external-popup-main-2"),
+              eval("main", "window.second.location.href = '" + second_address + "'"),
+              wait("the browser got the second address",
+                   [=](sash::App&) {
+                     return browser_calls() == std::vector<std::string>{kSignIn, second_address};
+                   }),
+              gone("external-popup-main-2"),
+              wait("no window was ever shown and nothing failed",
+                   [](sash::App& app) {
+                     return app.windows().size() == 1 &&
+                            !logged([](const json& r) { return r["msg"] == "native_log"; });
+                   }),
+          },
+  });
+}
+
 TEST(ShellPopups, AFailedHandOffShowsAndFocusesThePopupWithTheFailureText) {
   const std::string popup = "external-popup-main-1";
   const auto failures = [] {

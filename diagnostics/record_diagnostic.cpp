@@ -24,7 +24,7 @@ bool record_diagnostic(sash::Invoke& invoke) {
     invoke.resolver.reject(argument.error().message);
     return true;
   }
-  auto record = decode_renderer_record(*argument);
+  auto record = decode_renderer_record(argument->get());
   if (!record) {
     invoke.resolver.reject(invoke.invalid_args("record", record.error()));
     return true;

@@ -2,30 +2,86 @@
 
 namespace sash::detail {
 
-// `fetch` is taken before any page script runs, so a page cannot reroute its
-// commands by replacing window.fetch later.
+// Everything the page could replace later is taken before any page script
+// runs. A page may fake requests or answers on its own window, but a request
+// always carries the frame's real origin and an answer only reaches the frame
+// that asked.
 std::string_view bridge_script() noexcept {
   return R"js((function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__sash')) {
     return;
   }
-  const send = window.fetch.bind(window);
+  const listen = EventTarget.prototype.addEventListener.bind(window);
+  const dispatch = EventTarget.prototype.dispatchEvent.bind(window);
+  const RequestEvent = CustomEvent;
+  const detailOf = Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get;
+  const apply = Reflect.apply;
   const stringify = JSON.stringify;
   const parse = JSON.parse;
+  const text = String;
+  const SashPromise = Promise;
+  const pending = Object.create(null);
+  // Requests made before the relay was there, which the engine may start
+  // after this script.
+  const waiting = Object.create(null);
+  let waited = 0;
+  let last = 0;
+  function answered(event) {
+    const detail = apply(detailOf, event, []);
+    if (typeof detail !== 'string') {
+      return;
+    }
+    let answer;
+    try {
+      answer = parse(detail);
+    } catch (error) {
+      return;
+    }
+    if (answer === null || typeof answer !== 'object') {
+      return;
+    }
+    const settle = pending[answer.id];
+    if (settle === undefined) {
+      return;
+    }
+    delete pending[answer.id];
+    settle(answer.reply);
+  }
+  function relayed() {
+    const count = waited;
+    waited = 0;
+    for (let index = 0; index < count; index++) {
+      const request = waiting[index];
+      delete waiting[index];
+      send(request);
+    }
+  }
+  // document.open() drops every listener; adding the same one again is a no-op.
+  function send(request) {
+    listen('__sash_res', answered);
+    listen('__sash_relay', relayed);
+    // The relay cancels the requests it takes.
+    if (dispatch(new RequestEvent('__sash_req', { detail: request, cancelable: true }))) {
+      waiting[waited++] = request;
+    }
+  }
   function invoke(command, args) {
-    return send('ipc://localhost/' + encodeURIComponent(String(command)), {
-      method: 'POST',
-      body: stringify(args === undefined ? {} : args),
-      cache: 'no-store',
-    }).then(function (response) {
-      return response.text().then(function (text) {
-        const value = text === '' ? null : parse(text);
-        if (response.ok) {
-          return value;
-        }
-        throw value;
+    return new SashPromise(function (resolve, reject) {
+      const id = text(++last);
+      const request = stringify({
+        id: id,
+        command: text(command),
+        args: stringify(args === undefined ? {} : args),
       });
+      pending[id] = function (reply) {
+        if (reply !== null && typeof reply === 'object' && reply.ok === true) {
+          resolve(reply.value);
+        } else {
+          reject(reply !== null && typeof reply === 'object' ? reply.error : reply);
+        }
+      };
+      send(request);
     });
   }
   Object.defineProperty(window, '__sash', {
@@ -34,24 +90,89 @@ std::string_view bridge_script() noexcept {
     configurable: false,
     writable: false,
   });
-  window.addEventListener('keydown', function (event) {
-    if (event.ctrlKey && event.shiftKey && !event.altKey && !event.metaKey &&
-        (event.key === 'I' || event.key === 'i')) {
+})();
+)js";
+}
+
+// Runs before any script of the page, so its listeners come first on the
+// window; it may run after the page-world script, which keeps its requests
+// until the relay announces itself. `opened` tells a page opened by another from the opener's own (both
+// post to the opener's handler, see page_command.cpp). Texts longer than the
+// shell's argument limit in UTF-16 units are longer in UTF-8 bytes too; they
+// are not copied to the shell: such arguments go as null, such a command
+// name as an empty one.
+std::string_view bridge_relay_script() noexcept {
+  return R"js((function () {
+  'use strict';
+  const handler = webkit.messageHandlers.sash;
+  const maxArgs = 1048576;
+  function opened() {
+    try {
+      return top.opener !== null;
+    } catch (error) {
+      return true;
+    }
+  }
+  function send(command, args) {
+    const message = {
+      command: command.length <= maxArgs ? command : '',
+      args: typeof args === 'string' && args.length <= maxArgs ? args : null,
+      origin: self.origin,
+      opened: opened(),
+    };
+    return handler.postMessage(message).then(function (reply) {
+      return typeof reply === 'string' ? reply : JSON.stringify({ ok: false, error: 'no answer' });
+    }, function (error) {
+      return JSON.stringify({ ok: false, error: String(error && error.message || error) });
+    });
+  }
+  if (self.__sashRelay === undefined) {
+    self.__sashRelay = function (event) {
+      const detail = event.detail;
+      if (typeof detail !== 'string') {
+        return;
+      }
+      let request;
+      try {
+        request = JSON.parse(detail);
+      } catch (error) {
+        return;
+      }
+      if (request === null || typeof request !== 'object' || typeof request.id !== 'string' ||
+          typeof request.command !== 'string') {
+        return;
+      }
       event.preventDefault();
-      invoke('plugin:webview|internal_toggle_devtools', {}).catch(function () {});
-    }
-  }, true);
-  window.addEventListener('mousedown', function (event) {
-    if (event.button !== 0 || event.detail > 1) {
-      return;
-    }
-    const target = event.target;
-    if (!(target instanceof Element) || !target.closest('[data-sash-drag-region]')) {
-      return;
-    }
-    event.preventDefault();
-    invoke('plugin:window|start_dragging', {}).catch(function () {});
-  }, true);
+      send(request.command, request.args).then(function (reply) {
+        const answer = '{"id":' + JSON.stringify(request.id) + ',"reply":' + reply + '}';
+        dispatchEvent(new CustomEvent('__sash_res', { detail: answer }));
+      });
+    };
+    self.__sashKeys = function (event) {
+      if (event.ctrlKey && event.shiftKey && !event.altKey && !event.metaKey &&
+          (event.key === 'I' || event.key === 'i')) {
+        event.preventDefault();
+        send('plugin:webview|internal_toggle_devtools', '{}');
+      }
+    };
+    self.__sashDrag = function (event) {
+      if (event.button !== 0 || event.detail > 1) {
+        return;
+      }
+      const target = event.target;
+      if (!(target instanceof Element) || !target.closest('[data-sash-drag-region]')) {
+        return;
+      }
+      event.preventDefault();
+      send('plugin:window|start_dragging', '{}');
+    };
+  }
+  // Again after document.open(), which drops listeners and runs this script
+  // anew; adding the same listener twice is a no-op.
+  addEventListener('__sash_req', self.__sashRelay, true);
+  addEventListener('keydown', self.__sashKeys, true);
+  addEventListener('mousedown', self.__sashDrag, true);
+  dispatchEvent(new CustomEvent('__sash_relay'));
 })();
 )js";
 }

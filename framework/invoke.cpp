@@ -1,17 +1,20 @@
 #include "framework/invoke.h"
 
-#include "framework/scheme_request.h"
+#include "framework/script_reply.h"
 
 namespace sash {
-void InvokeResolver::resolve(nlohmann::json value) const {
-  detail::answer_json(*state_, 200, value);
+void InvokeResolver::resolve(const nlohmann::json& value) const {
+  reply_->resolve(value);
 }
 
-void InvokeResolver::reject(nlohmann::json error) const {
-  detail::answer_json(*state_, 400, error);
+void InvokeResolver::reject(const nlohmann::json& error) const {
+  reply_->reject(error);
 }
 
-Result<nlohmann::json> Invoke::arg(std::string_view name) const {
+Result<std::reference_wrapper<const nlohmann::json>> Invoke::arg(std::string_view name) const {
+  if (args_error) {
+    return fail(invalid_args(name, *args_error));
+  }
   if (!args.is_object()) {
     return fail(invalid_args(name, "the arguments are not a JSON object"));
   }
@@ -20,7 +23,7 @@ Result<nlohmann::json> Invoke::arg(std::string_view name) const {
     return fail(
         invalid_args(name, "command " + command + " missing required key " + std::string(name)));
   }
-  return *found;
+  return std::cref(*found);
 }
 
 std::string Invoke::invalid_args(std::string_view name, std::string_view detail) const {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,18 +21,17 @@
 namespace sash {
 
 namespace detail {
-struct SchemeRequestState;
+class ScriptReply;
 }
 
 class InvokeResolver {
  public:
-  explicit InvokeResolver(std::shared_ptr<detail::SchemeRequestState> state)
-      : state_(std::move(state)) {}
-  void resolve(nlohmann::json value) const;
-  void reject(nlohmann::json error) const;
+  explicit InvokeResolver(std::shared_ptr<detail::ScriptReply> reply) : reply_(std::move(reply)) {}
+  void resolve(const nlohmann::json& value) const;
+  void reject(const nlohmann::json& error) const;
 
  private:
-  std::shared_ptr<detail::SchemeRequestState> state_;
+  std::shared_ptr<detail::ScriptReply> reply_;
 };
 
 struct Invoke {
@@ -39,16 +39,18 @@ struct Invoke {
   std::string key;
   // The command name within its target: "record_diagnostic", "open_url".
   std::string command;
+  // Null when the page's argument text was refused; `args_error` says why.
   nlohmann::json args;
+  std::optional<std::string> args_error;
   // The calling window; its web view is the calling web view.
   Window window;
   std::string webview_label;
-  // The calling frame's origin, from the request's Origin header.
+  // The calling frame's origin, as the engine reports it to the bridge.
   url::Url origin;
   InvokeResolver resolver;
 
   // The named argument, or the invalid-arguments error that names it.
-  Result<nlohmann::json> arg(std::string_view name) const;
+  Result<std::reference_wrapper<const nlohmann::json>> arg(std::string_view name) const;
   // "invalid args `<name>` for command `<command>`: <detail>"
   std::string invalid_args(std::string_view name, std::string_view detail) const;
 };

@@ -23,11 +23,11 @@ struct SchemeRequestState;
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// A page's request without its body, which handlers never get.
 struct UriSchemeRequest {
   std::string method;
   std::string uri;
   HttpHeaders headers;
-  std::string body;
   // The label of the requesting web view (its window's label).
   std::string webview_label;
 

@@ -68,20 +68,10 @@ bool SchemeRequestState::answer(UriSchemeResponse response) {
   if (answered.exchange(true)) {
     return false;
   }
-  for (const auto& header : extra_headers) {
-    response.headers.push_back(header);
-  }
   on_main_thread_with(request, [response = std::move(response)](WebKitURISchemeRequest* target) {
     finish(target, response);
   });
   return true;
-}
-
-void answer_json(SchemeRequestState& state, std::uint16_t status, const nlohmann::json& body) {
-  state.answer(
-      UriSchemeResponse{status,
-                        {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}},
-                        body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
 }
 
 UriSchemeRequest read_request(WebKitURISchemeRequest* request) {
@@ -98,18 +88,8 @@ UriSchemeRequest read_request(WebKitURISchemeRequest* request) {
       out.headers.emplace_back(name, value);
     }
   }
-  // The body of a page's request is in memory already: reading it does not block.
-  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
-    GObjectPtr<GInputStream> owned = GObjectPtr<GInputStream>::adopt(body);
-    char chunk[16384];
-    for (;;) {
-      gssize got = g_input_stream_read(owned.get(), chunk, sizeof chunk, nullptr, nullptr);
-      if (got <= 0) {
-        break;
-      }
-      out.body.append(chunk, static_cast<std::size_t>(got));
-    }
-  }
+  // The body is never read: the engine crashes when a page's body is a Blob,
+  // and a page may send any amount of it.
   if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
     if (std::shared_ptr<WindowState> window = window_of(view)) {
       out.webview_label = window->label;

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "framework/glib_ptr.h"
@@ -27,14 +26,9 @@ struct SchemeRequestState {
 
   GObjectPtr<WebKitURISchemeRequest> request;
   std::atomic<bool> answered{false};
-  // Added to every answer: the CORS header of the page-command endpoint.
-  HttpHeaders extra_headers;
 };
 
-// A JSON answer: the body of a page command's result or error.
-void answer_json(SchemeRequestState& state, std::uint16_t status, const nlohmann::json& body);
-
-// The request as the app's handler sees it. Main thread.
+// The request as the app's handler sees it, without its body. Main thread.
 UriSchemeRequest read_request(WebKitURISchemeRequest* request);
 
 }  // namespace sash::detail

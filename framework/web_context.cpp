@@ -4,7 +4,6 @@
 #include <array>
 #include <string>
 
-#include "framework/ipc_endpoint.h"
 #include "framework/loop_state.h"
 #include "framework/scheme_request.h"
 
@@ -13,8 +12,8 @@ namespace {
 
 // Schemes the engine serves itself; an app handler for them would never run
 // or would take over pages it must not.
-constexpr std::array kReservedSchemes = {"http", "https", "file", "about",      "data", "blob",
-                                         "ws",   "wss",   "ftp",  "javascript", "ipc"};
+constexpr std::array kReservedSchemes = {"http", "https", "file", "about", "data",
+                                         "blob", "ws",    "wss",  "ftp",   "javascript"};
 
 struct SchemeBinding {
   AppState* app;
@@ -27,10 +26,6 @@ void serve_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
     auto state = std::make_shared<SchemeRequestState>(request);
     (*binding->handler)(binding->app->handle(), read_request(request), UriSchemeResponder(state));
   });
-}
-
-void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
-  guarded([request, data] { handle_ipc_request(*static_cast<AppState*>(data), request); });
 }
 
 void free_binding(gpointer data) {
@@ -87,9 +82,6 @@ Result<GObjectPtr<WebKitWebContext>> create_web_context(AppState& app) {
     // Secure, so that its pages are secure contexts (crypto.randomUUID and friends).
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   }
-  webkit_web_context_register_uri_scheme(context.get(), kIpcScheme, serve_ipc, &app, nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kIpcScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcScheme);
   return context;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The one WebKit context that every web view of the app shares: persistent
-// data under the app's XDG data directory, the app's URL schemes and the
-// page-command endpoint, each registered as secure.
+// data under the app's XDG data directory and the app's URL schemes, each
+// registered as secure.
 
 #include <webkit2/webkit2.h>
 
@@ -11,8 +11,6 @@
 #include "framework/glib_ptr.h"
 
 namespace sash::detail {
-
-inline constexpr const char* kIpcScheme = "ipc";
 
 Result<GObjectPtr<WebKitWebContext>> create_web_context(AppState& app);
 

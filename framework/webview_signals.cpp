@@ -1,6 +1,7 @@
 #include <atomic>
 #include <string>
 
+#include "framework/bridge_script.h"
 #include "framework/loop_state.h"
 #include "framework/window_signals.h"
 #include "platform/log/log.h"
@@ -154,6 +155,9 @@ void webview_ready_to_show(WebKitWebView* view, gpointer data) {
       gtk_window_move(window.window, geometry.x, geometry.y);
     }
     if (!window.load_committed) {
+      const std::string_view relay = bridge_relay_script();
+      webkit_web_view_evaluate_javascript(view, relay.data(), static_cast<gssize>(relay.size()),
+                                          kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
       for (const std::string& script : window.page_scripts) {
         webkit_web_view_evaluate_javascript(view, script.c_str(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,

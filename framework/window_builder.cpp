@@ -6,6 +6,7 @@
 #include "framework/devtools.h"
 #include "framework/loop_state.h"
 #include "framework/main_thread.h"
+#include "framework/page_command.h"
 #include "framework/window_signals.h"
 #include "framework/window_state.h"
 
@@ -37,9 +38,16 @@ void add_script(WebKitUserContentManager* manager, std::vector<std::string>& sou
   webkit_user_script_unref(script);
 }
 
+// Each web view has a manager of its own: page commands arrive through it, and
+// it tells which window they come from.
 GObjectPtr<WebKitUserContentManager> page_scripts(const AppState& app, const WindowConfig& config,
                                                   std::vector<std::string>& sources) {
   auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  WebKitUserScript* relay = webkit_user_script_new_for_world(
+      bridge_relay_script().data(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager.get(), relay);
+  webkit_user_script_unref(relay);
   add_script(manager.get(), sources, bridge_script(), ScriptFrames::AllFrames);
   for (const std::shared_ptr<Plugin>& plugin : app.config.plugins) {
     for (const InitializationScript& script : plugin->initialization_scripts()) {
@@ -169,6 +177,7 @@ Result<Window> build_window(const WindowConfig& config) {
     install_menu_bar(*state, menu);
   }
   connect_window_signals(*state, config);
+  serve_page_commands(*state);
   watch_devtools(*state);
   gtk_widget_show_all(GTK_WIDGET(state->layout));
   {

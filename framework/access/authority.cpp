@@ -41,11 +41,26 @@ std::string refusal(const CommandCall& call, std::string_view verdict) {
   return message;
 }
 
+std::set<std::string, std::less<>> commands_named_by(const ManifestMap& manifests) {
+  std::set<std::string, std::less<>> keys;
+  for (const auto& [manifest_key, manifest] : manifests) {
+    for (const auto& [identifier, permission] : manifest.permissions) {
+      for (const auto* commands : {&permission.allow, &permission.deny}) {
+        for (const std::string& command : *commands) {
+          keys.insert(command_key(manifest_key, command));
+        }
+      }
+    }
+  }
+  return keys;
+}
+
 }  // namespace
 
 AccessAuthority::AccessAuthority(ManifestMap manifests, ResolvedAccessTable table,
                                  bool check_app_commands)
     : manifests_(std::move(manifests)),
+      known_commands_(commands_named_by(manifests_)),
       check_app_commands_(check_app_commands),
       table_(std::move(table)) {}
 

@@ -5,6 +5,8 @@
 // its lock; the manifests and the flag never change.
 
 #include <mutex>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "framework/access/access_table.h"
@@ -41,6 +43,10 @@ class AccessAuthority {
   // The error names the command.
   Result<void> check(const CommandCall& call) const;
 
+  // Whether any manifest names the command key; the commands no manifest
+  // names exist nowhere.
+  bool knows(std::string_view command) const { return known_commands_.contains(command); }
+
   bool checks_app_commands() const { return check_app_commands_; }
   ResolvedAccessTable table() const;  // a copy, for inspection
   // Never changes after construction.
@@ -48,6 +54,7 @@ class AccessAuthority {
 
  private:
   const ManifestMap manifests_;
+  const std::set<std::string, std::less<>> known_commands_;
   const bool check_app_commands_;
   mutable std::mutex mutex_;
   ResolvedAccessTable table_;

@@ -20,18 +20,19 @@ constexpr auto kServiceTimeout = 5s;
 // The notification's texts from the command's "options"; fails with the
 // message the page gets.
 Result<DesktopNotification> read_options(const Invoke& invoke, const std::string& product_name) {
-  auto options = invoke.arg("options");
-  if (!options) {
-    return std::unexpected(options.error());
+  auto argument = invoke.arg("options");
+  if (!argument) {
+    return std::unexpected(argument.error());
   }
-  if (!options->is_object()) {
+  const nlohmann::json& options = argument->get();
+  if (!options.is_object()) {
     return fail(invoke.invalid_args("options", "expected an object"));
   }
   DesktopNotification notification{product_name, "", "", ""};
   for (auto [key, field] : {std::pair{"title", &DesktopNotification::title},
                             std::pair{"body", &DesktopNotification::body}}) {
-    auto value = options->find(key);
-    if (value == options->end() || value->is_null()) {
+    auto value = options.find(key);
+    if (value == options.end() || value->is_null()) {
       continue;
     }
     if (!value->is_string()) {

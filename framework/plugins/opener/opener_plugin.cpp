@@ -40,11 +40,11 @@ class OpenerPlugin : public Plugin {
       invoke.resolver.reject(url.error().message);
       return true;
     }
-    if (!url->is_string()) {
+    if (!url->get().is_string()) {
       invoke.resolver.reject(invoke.invalid_args("url", "expected a string"));
       return true;
     }
-    std::string text = url->get<std::string>();
+    std::string text = url->get().get<std::string>();
     if (!page_may_open(text)) {
       invoke.resolver.reject("pages may open only http, https, mailto and tel URLs");
       return true;

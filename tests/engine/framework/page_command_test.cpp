@@ -32,8 +32,9 @@ bool handle_app_command(Invoke& invoke) {
     return true;
   }
   if (invoke.command == "need_arg") {
-    Result<nlohmann::json> record = invoke.arg("record");
-    record ? invoke.resolver.resolve(*record) : invoke.resolver.reject(record.error().message);
+    auto record = invoke.arg("record");
+    record ? invoke.resolver.resolve(record->get())
+           : invoke.resolver.reject(record.error().message);
     return true;
   }
   return false;  // "unlisted" and anything else
@@ -111,6 +112,9 @@ SASH_SCENARIO(PageCommands, LocalPageCallsResolveRejectAndRoute) {
         {call("late"), {{"ok", "from a worker"}}},
         {call("plugin:demo|ping"), {{"ok", {{"pong", "plugin:demo|ping"}}}}},
         {call("unlisted"), {{"err", "command unlisted not found"}}},
+        {call("no_such_command"), {{"err", "command no_such_command not found"}}},
+        {call("plugin:demo|no_such_command"),
+         {{"err", "command plugin:demo|no_such_command not found"}}},
         {call("need_arg"),
          {{"err",
            "invalid args `record` for command `need_arg`: command need_arg missing required key "
@@ -147,9 +151,15 @@ SASH_SCENARIO(PageCommands, UngrantedAndRemoteCallsAreRefusedBeforeAnyHandler) {
               [&scenario](Result<nlohmann::json> drag) {
                 scenario.check(
                     drag && drag->contains("err") &&
-                        (*drag)["err"].get<std::string>().find("own pages") != std::string::npos,
+                        (*drag)["err"].get<std::string>().find("not allowed") != std::string::npos,
                     "a remote page may not move the window: " + (drag ? drag->dump() : ""));
               });
+          // A name no manifest knows is unknown before anyone asks who calls.
+          evaluate(window, call("no_such_command"), [&scenario](Result<nlohmann::json> unknown) {
+            scenario.check(
+                unknown && *unknown == nlohmann::json{{"err", "command no_such_command not found"}},
+                "unknown command from a remote page: " + (unknown ? unknown->dump() : ""));
+          });
           evaluate(window, call("echo"), [&scenario](Result<nlohmann::json> remote_echo) {
             scenario.check(remote_echo && remote_echo->contains("err"),
                            "a remote page's call is refused");
@@ -210,8 +220,33 @@ SASH_SCENARIO(PageCommands, SubframeCallsCarryTheFramesOwnOrigin) {
   });
 }
 
+// Without a grant the drag command is refused; with one it runs (and finds no
+// pointer press, since nobody pressed a button).
+void check_dragging(Scenario& scenario, Window window) {
+  evaluate(
+      window, call("plugin:window|start_dragging"),
+      [&scenario, window](Result<nlohmann::json> refused) {
+        scenario.check(
+            refused && refused->contains("err") &&
+                (*refused)["err"].get<std::string>().find("not allowed") != std::string::npos,
+            "dragging without a grant: " + (refused ? refused->dump() : ""));
+        Result<void> granted = scenario.app().authority().add_capability(
+            CapabilityRecord::start("drag").add_window("main").add_permission(
+                "core:window:allow-start-dragging"));
+        scenario.check(granted.has_value(), "drag grant added");
+        evaluate(
+            window, call("plugin:window|start_dragging"), [&scenario](Result<nlohmann::json> drag) {
+              scenario.check(
+                  drag &&
+                      *drag == nlohmann::json{{"err", "no pointer press to drag the window from"}},
+                  "granted drag runs: " + (drag ? drag->dump() : ""));
+              scenario.pass();
+            });
+      });
+}
+
 // The in-page hotkey and the toggle command open and close the developer tools
-// under the access check; dragging is for the app's own pages.
+// under the access check; dragging needs a grant like any other command.
 SASH_SCENARIO(PageCommands, DevtoolsToggleAndDragRegionsGoThroughTheBridge) {
   static TestServer server;
   server.page("/", "<!doctype html><div data-sash-drag-region>bar</div>");
@@ -225,34 +260,23 @@ SASH_SCENARIO(PageCommands, DevtoolsToggleAndDragRegionsGoThroughTheBridge) {
     WindowBuilder builder(scenario.app(), "main", WebviewUrl::external(*page));
     builder.devtools(true);
     build_and_wait(scenario, builder, [&scenario](Window window) {
-      evaluate(
-          window,
-          "dispatchEvent(new KeyboardEvent('keydown', {key: 'I', ctrlKey: true, shiftKey: "
-          "true})); return true;",
-          [&scenario, window](Result<nlohmann::json>) {
-            scenario.when(
-                [window] { return window.is_devtools_open().value_or(false); },
-                [&scenario, window] {
-                  evaluate(
-                      window, call("plugin:webview|internal_toggle_devtools"),
-                      [&scenario, window](Result<nlohmann::json> toggled) {
-                        scenario.check(toggled && toggled->contains("ok"),
-                                       "toggle command allowed");
-                        scenario.check(!window.is_devtools_open().value_or(true), "toggled closed");
-                        evaluate(
-                            window, call("plugin:window|start_dragging"),
-                            [&scenario](Result<nlohmann::json> drag) {
-                              scenario.check(
-                                  drag &&
-                                      *drag ==
-                                          nlohmann::json{
-                                              {"err", "no pointer press to drag the window from"}},
-                                  "own page may drag: " + (drag ? drag->dump() : ""));
-                              scenario.pass();
-                            });
-                      });
-                });
-          });
+      evaluate(window,
+               "dispatchEvent(new KeyboardEvent('keydown', {key: 'I', ctrlKey: true, shiftKey: "
+               "true})); return true;",
+               [&scenario, window](Result<nlohmann::json>) {
+                 scenario.when([window] { return window.is_devtools_open().value_or(false); },
+                               [&scenario, window] {
+                                 evaluate(window, call("plugin:webview|internal_toggle_devtools"),
+                                          [&scenario, window](Result<nlohmann::json> toggled) {
+                                            scenario.check(toggled && toggled->contains("ok"),
+                                                           "toggle command allowed");
+                                            scenario.check(
+                                                !window.is_devtools_open().value_or(true),
+                                                "toggled closed");
+                                            check_dragging(scenario, window);
+                                          });
+                               });
+               });
     });
   });
 }

@@ -15,7 +15,6 @@ constexpr const char* kFrontend = "http://127.0.0.1:9/";
 struct Seen {
   std::mutex mutex;
   std::string method;
-  std::string body;
   std::string sent_header;
   std::string webview_label;
 };
@@ -32,7 +31,6 @@ void serve_test_scheme(const App& app, UriSchemeRequest request, UriSchemeRespon
   } else if (path == "/data") {
     std::lock_guard lock(seen().mutex);
     seen().method = request.method;
-    seen().body = request.body;
     seen().sent_header = std::string(request.header("x-sent").value_or(""));
     seen().webview_label = request.webview_label;
     responder.respond({201, {{"Content-Type", "text/plain"}, {"X-Test", "yes"}}, "payload"});
@@ -75,7 +73,6 @@ SASH_SCENARIO(UriScheme, ResponsesCarryStatusHeadersAndBodyFromAnyThread) {
                        scenario.check(*result == expected, "probe: " + result->dump());
                        std::lock_guard lock(seen().mutex);
                        scenario.check(seen().method == "POST", "method " + seen().method);
-                       scenario.check(seen().body == "hello body", "body " + seen().body);
                        scenario.check(seen().sent_header == "from page", "header");
                        scenario.check(seen().webview_label == "main", "label");
                        scenario.pass();
@@ -89,9 +86,9 @@ TEST(UriScheme, EngineSchemesCannotBeTakenOver) {
       {
         isolate_home();
         AppBuilder builder;
-        builder.register_async_uri_scheme("ipc", serve_test_scheme);
+        builder.register_async_uri_scheme("blob", serve_test_scheme);
         Result<App> app = builder.build(test_context(kFrontend));
-        std::_Exit(!app && app.error().message.find("ipc") != std::string::npos ? 0 : 1);
+        std::_Exit(!app && app.error().message.find("blob") != std::string::npos ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -46,8 +46,9 @@ AppHarness::AppHarness() {
       kScheme, [this](const App&, UriSchemeRequest request, UriSchemeResponder responder) {
         const std::string prefix = url("");
         std::string path = request.uri.substr(prefix.size());
-        if (path == "/report") {
-          reports_.push_back(nlohmann::json::parse(request.body, nullptr, false));
+        if (path.starts_with("/report?")) {
+          auto text = url::percent_decode(path.substr(std::string_view("/report?").size()));
+          reports_.push_back(nlohmann::json::parse(text, nullptr, false));
           responder.respond({204, {{"Access-Control-Allow-Origin", "*"}}, ""});
           return;
         }

@@ -7,7 +7,8 @@
 //
 // Pages come from the scheme "sash-test" (the application's own pages): the
 // page at a path is registered with `page`, and a page reports to the
-// scenario by POSTing JSON to sash-test://localhost/report.
+// scenario by requesting sash-test://localhost/report?<JSON, percent-encoded>
+// (scheme handlers never see a request body).
 
 #include <chrono>
 #include <functional>
@@ -40,7 +41,7 @@ class AppHarness {
                         std::function<nlohmann::json()> observed,
                         std::chrono::milliseconds timeout);
 
-  // The JSON bodies pages have reported so far. Main thread.
+  // The JSON values pages have reported so far. Main thread.
   const std::vector<nlohmann::json>& reports() const { return reports_; }
 
   static std::string url(const std::string& path) { return "sash-test://localhost" + path; }
@@ -54,7 +55,7 @@ class AppHarness {
 
 // A page script function `report(value)` that sends `value` to the scenario.
 inline constexpr const char* kReportScript =
-    "<script>function report(value) { return fetch('/report', {method: 'POST', body: "
-    "JSON.stringify(value)}); }</script>";
+    "<script>function report(value) { return fetch('/report?' + "
+    "encodeURIComponent(JSON.stringify(value))); }</script>";
 
 }  // namespace sash::testing

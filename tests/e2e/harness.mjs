@@ -126,21 +126,34 @@ export class HostedServer {
       res.end();
       return;
     }
+    if (url.pathname === '/csp-report') {
+      this.events.push('csp-report');
+      res.writeHead(204);
+      res.end();
+      return;
+    }
     res.writeHead(200, {
       'content-type': 'text/html; charset=utf-8',
       'access-control-allow-origin': '*',
       'cache-control': 'no-store',
+      ...(this.action === 'csp' ? { 'content-security-policy': STRICT_CSP } : {}),
     });
     res.end(hostedPage(this.action));
   }
 }
 
+// What a product may serve: its own scripts and styles only, requests only to
+// its own origin, and every violation reported to it.
+const STRICT_CSP =
+  "default-src 'self'; script-src 'nonce-e2e'; style-src 'nonce-e2e'; connect-src 'self'; " +
+  'report-uri /csp-report';
+
 function hostedPage(action) {
   return `<!doctype html>
 <html><head><meta charset="utf-8"><title>hosted</title>
-<style>html,body{margin:0;height:100%}button{width:100%;height:100%}</style></head>
+<style nonce="e2e">html,body{margin:0;height:100%}button{width:100%;height:100%}</style></head>
 <body><button id="act">act</button>
-<script>
+<script nonce="e2e">
 const report = (name) => fetch('/event?name=' + encodeURIComponent(name), { method: 'POST' });
 const actions = {
   none() {},
@@ -172,7 +185,7 @@ const unprompted = {
 };
 document.getElementById('act').addEventListener('click', () => actions[${JSON.stringify(action)}]?.());
 addEventListener('load', () => unprompted[${JSON.stringify(action)}]?.());
-${action === 'console' ? "console.error('e2e console problem');" : ''}
+${action === 'console' || action === 'csp' ? "console.error('e2e console problem');" : ''}
 report('ready');
 </script></body></html>`;
 }

@@ -123,6 +123,20 @@ test('a page problem reaches the log through record_diagnostic with its window',
   assert.equal(typeof record.context.online, 'boolean');
 });
 
+test('a hosted page with a strict Content-Security-Policy still reaches the log', async (t) => {
+  const { dirs } = await startShell(t, 'csp');
+  const [record] = await waitFor('the console_error record', () => {
+    const found = logHas(dirs, (r) => r.msg === 'console_error');
+    return found.length > 0 && found;
+  });
+  assert.match(record.message, /e2e console problem/);
+  assert.equal(record.context.window, 'main');
+  assert.deepEqual(
+    server.events.filter((name) => name === 'csp-report'),
+    [],
+  );
+});
+
 test('a sign-in popup hands its address to the default browser and stays hidden', async (t) => {
   const { dirs, main } = await startShell(t, 'popup');
   await clickIn(main);

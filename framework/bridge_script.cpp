@@ -96,11 +96,11 @@ std::string_view bridge_script() noexcept {
 
 // Runs before any script of the page, so its listeners come first on the
 // window; it may run after the page-world script, which keeps its requests
-// until the relay announces itself. `opened` tells a page opened by another from the opener's own (both
-// post to the opener's handler, see page_command.cpp). Texts longer than the
-// shell's argument limit in UTF-16 units are longer in UTF-8 bytes too; they
-// are not copied to the shell: such arguments go as null, such a command
-// name as an empty one.
+// until the relay announces itself. `opened` tells a page that another opened
+// from the opener's own: both post to the opener's handler (page_command.cpp).
+// Texts longer than the shell's argument limit in UTF-16 units are longer in
+// UTF-8 bytes too; they are not copied to the shell: such arguments go as
+// null, such a command name as an empty one.
 std::string_view bridge_relay_script() noexcept {
   return R"js((function () {
   'use strict';

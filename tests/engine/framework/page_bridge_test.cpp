@@ -164,6 +164,48 @@ SASH_SCENARIO(PageBridge, ChildFramesGetNothingOnTheirParentsBehalf) {
   });
 }
 
+// The engine gives a popup that a page opens its opener's handler: a popup's
+// call must not pass for its opener's. With one popup the call is the popup's;
+// with two the shell cannot tell which, and refuses.
+SASH_SCENARIO(PageBridge, APopupsCallsAreNeverItsOpenersCalls) {
+  static TestServer server;
+  server.page("/", "<!doctype html><title>opener</title>");
+  server.page("/popup", R"html(<!doctype html><script>
+    window.__sash.invoke('echo', {}).then(
+      (answer) => opener.postMessage({window: answer.window}, '*'),
+      (error) => opener.postMessage({error: String(error)}, '*'));
+  </script>)html");
+  AppBuilder builder;
+  builder.invoke_handler(echo);
+  run_scenario(std::move(builder), test_context(server.url("/"), {"echo"}), [](Scenario& scenario) {
+    grant_echo(scenario);
+    WindowBuilder builder(scenario.app(), "main",
+                          WebviewUrl::external(*url::parse(server.url("/"))));
+    builder.open_windows_without_gesture([](const url::Url&) { return true; });
+    build_and_wait(scenario, builder, [&scenario](Window window) {
+      evaluate(window,
+               "const answer = () => new Promise((resolve) => addEventListener('message', "
+               "  (event) => resolve(event.data), {once: true}));"
+               "let next = answer(); window.first = open('/popup'); const one = await next;"
+               "next = answer(); window.second = open('/popup'); const two = await next;"
+               "const own = await window.__sash.invoke('echo', {});"
+               "return {one, two, own: own.window};",
+               [&scenario](Result<nlohmann::json> result) {
+                 scenario.check(result.has_value(), "the pages ran");
+                 const std::string one = result->at("one").value("window", "");
+                 scenario.check(one.starts_with("main-opened-"),
+                                "one popup: its own window: " + result->dump());
+                 scenario.check(
+                     result->at("two").value("error", "").find("not the web view of a window") !=
+                         std::string::npos,
+                     "two popups: refused: " + result->dump());
+                 scenario.check(result->at("own") == "main", "the opener is itself");
+                 scenario.pass();
+               });
+    });
+  });
+}
+
 SASH_SCENARIO(PageBridge, AReopenedDocumentStillReachesTheShell) {
   static TestServer server;
   server.page("/", "<!doctype html><title>first</title>");

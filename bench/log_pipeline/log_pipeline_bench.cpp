@@ -1,7 +1,8 @@
 // The log pipeline: how long enqueue_record holds a producer with 1 and with
 // 8 producers at once (the real 256-slot channel, the real writer behind it),
-// and the writer's lines per second against plain write(2) calls of the same
-// lines to the same disk.
+// against the same timed loop around nothing, whose tail is the machine's own
+// (preemption, interrupts, other work); and the writer's lines per second
+// against plain write(2) calls of the same lines to the same disk.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -51,9 +52,11 @@ std::string typical_message() {
 
 constexpr int kPerProducer = 20000;
 
+enum class Timed { Enqueue, Nothing };
+
 // Every call is timed on its own; the percentiles are over all calls of all
 // producers in this repetition.
-void BM_Enqueue(benchmark::State& state, int producers) {
+void BM_Enqueue(benchmark::State& state, int producers, Timed timed) {
   BenchDir dir;
   auto logger = start_desktop_log(dir.path());
   if (!logger) {
@@ -76,7 +79,11 @@ void BM_Enqueue(benchmark::State& state, int producers) {
         }
         for (auto& one : records) {
           const auto start = std::chrono::steady_clock::now();
-          enqueue_record(*logger, std::move(one));
+          if (timed == Timed::Enqueue) {
+            enqueue_record(*logger, std::move(one));
+          } else {
+            benchmark::DoNotOptimize(one);
+          }
           const auto end = std::chrono::steady_clock::now();
           mine.push_back(std::chrono::duration<double, std::micro>(end - start).count());
         }
@@ -153,12 +160,15 @@ void BM_PlainWrite(benchmark::State& state) {
 
 void register_benchmarks() {
   for (const int producers : {1, 8}) {
-    const std::string name = "enqueue_record_" + std::to_string(producers) +
-                             (producers == 1 ? "_producer" : "_producers") + "/ours";
-    benchmark::RegisterBenchmark(name.c_str(), BM_Enqueue, producers)
-        ->Iterations(1)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+    const std::string figure = "enqueue_record_" + std::to_string(producers) +
+                               (producers == 1 ? "_producer" : "_producers");
+    for (const auto& [side, timed] :
+         {std::pair{"/ours", Timed::Enqueue}, std::pair{"/baseline", Timed::Nothing}}) {
+      benchmark::RegisterBenchmark((figure + side).c_str(), BM_Enqueue, producers, timed)
+          ->Iterations(1)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   benchmark::RegisterBenchmark("log_writer_lines/ours", BM_WriterLoop)
       ->UseRealTime()

@@ -168,6 +168,15 @@ Result<Window> build_window(const WindowConfig& config) {
   gtk_box_pack_end(state->layout, GTK_WIDGET(state->webview), TRUE, TRUE, 0);
   state->accelerators = GObjectPtr<GtkAccelGroup>::adopt(gtk_accel_group_new());
   gtk_window_add_accel_group(state->window, state->accelerators.get());
+  connect_window_signals(*state, config);
+  serve_page_commands(*state);
+  watch_devtools(*state);
+  // The first load starts the engine's processes; they start up while the
+  // rest of the window is put together. Its events come from the main loop,
+  // after this function.
+  if (!config.related_view) {
+    webkit_web_view_load_uri(state->webview, state->initial_url.c_str());
+  }
   {
     std::optional<Menu> menu;
     {
@@ -176,9 +185,6 @@ Result<Window> build_window(const WindowConfig& config) {
     }
     install_menu_bar(*state, menu);
   }
-  connect_window_signals(*state, config);
-  serve_page_commands(*state);
-  watch_devtools(*state);
   gtk_widget_show_all(GTK_WIDGET(state->layout));
   {
     std::lock_guard lock(app->windows_mutex);
@@ -191,11 +197,8 @@ Result<Window> build_window(const WindowConfig& config) {
   }
   if (config.related_view) {
     state->initial_load_source = g_idle_add(load_initial_page, state.get());
-  } else {
-    webkit_web_view_load_uri(state->webview, state->initial_url.c_str());
-    if (state->visible) {
-      gtk_widget_show(GTK_WIDGET(state->window));
-    }
+  } else if (state->visible) {
+    gtk_widget_show(GTK_WIDGET(state->window));
   }
   if (config.focused) {
     gtk_widget_grab_focus(GTK_WIDGET(state->webview));

@@ -38,8 +38,9 @@ TEST(CommandArgs, NestingCountsBracketsOutsideStringsOnly) {
 }
 
 TEST(CommandArgs, LimitsHoldBeforeAnyParsing) {
-  const std::string at_size =
-      "\"" + std::string(kMaxArgsBytes - 2, 'x') + "\"";  // a JSON string of exactly the limit
+  // A JSON string of exactly the limit. Built by appending: g++ 12 at -O3 warns
+  // (-Wrestrict) on a literal + std::string&& that it inlines.
+  const std::string at_size = std::string("\"").append(kMaxArgsBytes - 2, 'x') + "\"";
   struct Case {
     std::string text;
     std::string error;  // empty: accepted
@@ -49,8 +50,9 @@ TEST(CommandArgs, LimitsHoldBeforeAnyParsing) {
       {nested(kMaxArgsDepth), ""},
       {nested(kMaxArgsDepth + 1), "the arguments nest deeper than 64 levels"},
       // Far too deep for the stack of a recursive parser, refused by the scan.
-      {"{\"record\":" + nested(300000) + "}", "the arguments nest deeper than 64 levels"},
-      {"[" + nested(300000), "the arguments nest deeper than 64 levels"},
+      {std::string("{\"record\":").append(nested(300000)) + "}",
+       "the arguments nest deeper than 64 levels"},
+      {std::string("[").append(nested(300000)), "the arguments nest deeper than 64 levels"},
       {at_size, ""},
       {at_size + " ", "the arguments are larger than 1048576 bytes"},
       {"not json", "the arguments are not JSON"},

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,19 @@ std::string typical_message() {
 }
 
 constexpr int kPerProducer = 20000;
+
+// Records named MSG in every log file of DIR, the rotated ones included.
+std::size_t records_in(const std::filesystem::path& dir, std::string_view msg) {
+  const std::string needle = "\"msg\":\"" + std::string(msg) + "\"";
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream file(entry.path());
+    for (std::string line; std::getline(file, line);) {
+      count += line.find(needle) != std::string::npos ? 1 : 0;
+    }
+  }
+  return count;
+}
 
 enum class Timed { Enqueue, Nothing };
 
@@ -105,8 +119,13 @@ void BM_Enqueue(benchmark::State& state, int producers, Timed timed) {
   state.counters["p99_us"] = at(0.99);
   state.counters["p999_us"] = at(0.999);
   state.counters["max_us"] = latencies.back();
-  state.counters["dropped_pct"] =
-      100.0 * static_cast<double>(logger->dropped->load()) / static_cast<double>(latencies.size());
+  // The writer hands the drop counter back to zero as it reports it, so the
+  // drops are what never reached the files.
+  if (timed == Timed::Enqueue) {
+    const auto written = static_cast<double>(records_in(dir.path(), "native_log"));
+    const auto sent = static_cast<double>(latencies.size());
+    state.counters["dropped_pct"] = 100.0 * (sent - written) / sent;
+  }
 }
 
 constexpr int kBatch = 4096;

@@ -32,7 +32,7 @@ struct Launched {
 struct LaunchOptions {
   std::chrono::seconds timeout{30};
   // Runs after the beacon while the program is still up; the launch fails
-  // with its error. The text passed is the log so far.
+  // with its error. read_log gives the shell's log as it stands.
   std::function<std::expected<void, std::string>(const std::function<std::string()>& read_log)>
       settle;
 };

@@ -110,7 +110,9 @@ if (import.meta.url === `file://${process.argv[1]}`) {
   const unreadable = [];
   for (const path of process.argv.slice(2)) {
     try {
-      documents.push(parseBenchmarkJson(readFileSync(path, 'utf8')));
+      const text = readFileSync(path, 'utf8');
+      // A binary whose benchmarks all miss the filter writes nothing.
+      if (text.trim() !== '') documents.push(parseBenchmarkJson(text));
     } catch (error) {
       unreadable.push(`${path}: ${error.message}`);
     }

@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "bench/logging/icu_pipeline.h"
 #include "src/logging/record.h"
@@ -53,6 +55,17 @@ std::string typical_message() {
   return text;
 }
 
+// `head`, then `unit` over and over, cut to 16 KiB: crafted texts that hold a
+// literal of the credential pattern every few bytes, in one long run of key
+// characters.
+std::string repeated(std::string head, std::string_view unit) {
+  while (head.size() < 16 * 1024) {
+    head += unit;
+  }
+  head.resize(16 * 1024);
+  return head;
+}
+
 void ours(benchmark::State& state, const std::string& message) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(build_record("ERROR", "console_error", message, nullptr));
@@ -82,6 +95,11 @@ void register_pair(const std::string& figure, const std::string& message) {
 int main(int argc, char** argv) {
   using namespace corvane::logging;
   // The outputs must agree before their times mean anything.
+  const std::pair<const char*, std::string> crafted[] = {
+      {"basic_repeated_16kib", repeated("", "basic")},
+      {"eyj_repeated_16kib", repeated("", "eyJ")},
+      {"bearer_then_eyj_repeated_16kib", repeated("Bearer x ", "eyj")},
+  };
   for (const std::string& message : {mixed_message(), console_error(), typical_message()}) {
     if (scrub_message(message) != bench::icu_scrub_message(message)) {
       std::fprintf(stderr, "the pipelines disagree on: %.80s\n", message.c_str());
@@ -91,6 +109,13 @@ int main(int argc, char** argv) {
   register_pair("mixed_16kib_message", mixed_message());
   register_pair("console_error_with_token", console_error());
   register_pair("typical_message", typical_message());
+  for (const auto& [figure, message] : crafted) {
+    if (scrub_message(message) != bench::icu_scrub_message(message)) {
+      std::fprintf(stderr, "the pipelines disagree on %s\n", figure);
+      return 1;
+    }
+    register_pair(figure, message);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -229,13 +229,18 @@ std::optional<std::vector<std::size_t>> secret_match_starts(std::string_view tex
       starts.push_back(at);
     }
   };
+  // A walk back to the start of a literal's run stops at the literal before
+  // it: when only key characters lie between them, they share a run, whose
+  // start is in the list already. So each byte is walked over once at most.
+  std::size_t floor = 0;
   visit_literals(text, [&](std::size_t at, const Literal&) {
     std::size_t run = at;
-    while (run > 0 && is_key_character(text[run - 1])) {
+    while (run > floor && is_key_character(text[run - 1])) {
       --run;
     }
     add(run);
     add(at);
+    floor = at;
   });
   return starts;
 }

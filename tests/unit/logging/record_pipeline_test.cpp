@@ -321,6 +321,42 @@ TEST(ScrubMessage, FindsCredentialsAtEveryOffset) {
   }
 }
 
+// Long runs of key characters full of literals: the start of a key's run
+// lies far back, behind thousands of other literals.
+TEST(ScrubMessage, LongRunsOfLiteralsAreRedactedRight) {
+  // `head`, `count` times `unit`, `tail`; built by appending, as g++ 12 at
+  // -O3 warns falsely on some concatenations of long texts.
+  const auto text = [](std::string_view head, std::string_view unit, std::size_t count,
+                       std::string_view tail = "") {
+    std::string out(head);
+    for (std::size_t n = 0; n < count; ++n) {
+      out += unit;
+    }
+    out += tail;
+    return out;
+  };
+  struct LongCase {
+    std::string input;
+    std::string expected;
+  };
+  const LongCase cases[] = {
+      {text("", "basic", 3276), text("", "basic", 3276)},
+      {text("", "eyJ", 5461), text("", "eyJ", 5461)},
+      {text("Bearer x ", "eyj", 5400), text("[redacted] ", "eyj", 5400)},
+      {text("", "basic", 3000, "_token=S3CRET end"), "[redacted] end"},
+      {text("", "token", 3000, "=S3CRET end"), "[redacted] end"},
+      {text("", "eyJ", 5000, " x_password=S3CRET end"), text("", "eyJ", 5000, " [redacted] end")},
+      {text("", "eyJ", 5000, ".a.b end"), "[redacted] end"},
+      {text("-", "eyJ-", 3000, "secret: S3CRET"), "[redacted]"},
+  };
+  for (const LongCase& c : cases) {
+    const std::string scrubbed = scrub_message(c.input);
+    EXPECT_TRUE(scrubbed == c.expected)
+        << c.input.substr(0, 40) << "... -> " << scrubbed.substr(0, 40) << "..."
+        << scrubbed.substr(scrubbed.size() - std::min<std::size_t>(scrubbed.size(), 40));
+  }
+}
+
 TEST(BuildRecord, OnlyTheMessageIsScrubbed) {
   nlohmann::json context = {{"token", "abc"}, {"url", "https://a.example/?q=1"}};
   const nlohmann::json record = build_record("password=x", "token=y", "password=x", context);

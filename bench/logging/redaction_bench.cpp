@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
       {"basic_repeated_16kib", repeated("", "basic")},
       {"eyj_repeated_16kib", repeated("", "eyJ")},
       {"bearer_then_eyj_repeated_16kib", repeated("Bearer x ", "eyj")},
+      {"cookie_pairs_16kib", repeated("Cookie: a=1", "; b=2")},
   };
   for (const std::string& message : {mixed_message(), console_error(), typical_message()}) {
     if (scrub_message(message) != bench::icu_scrub_message(message)) {

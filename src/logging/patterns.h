@@ -25,12 +25,15 @@ inline constexpr std::string_view URL_PATTERN = R"((?i)https?://(?:[^\s/\\?#]*@)
 // value (a scheme and its credential); a Cookie value (its list of pairs);
 // a three-part token. Each value is a group: it is where the search looks
 // again, since a value can itself be the key or scheme of a credential.
+// The pairs of a Cookie list are possessive: each one can be read only one
+// way, and nothing follows the list, so giving back cannot change a match;
+// and without backtracking state, a long list fits the JIT's stack.
 inline constexpr std::string_view SECRET_PATTERN =
     R"((?i)(?:bearer|basic)\s+([a-z0-9_+./=-]+)|)"
     R"((?:[a-z_-]*(?:token|password|secret|credential)|api[_-]?key))"
     R"(["']?\s*[:=]\s*("[^"]*"|'[^']*'|[^\s,;}]+)|)"
     R"(authorization["']?\s*[:=]\s*("[^"]*"|'[^']*'|[^\s,;}]+(?:[\t\p{Zs}]+[^\s,;}]+)?)|)"
-    R"(cookie["']?\s*[:=]\s*((?:"[^"]*"|'[^']*'|[^\s,;}]+)(?:\s*[,;]\s*[^\s,;}=]+=[^\s,;}]*)*)|)"
+    R"(cookie["']?\s*[:=]\s*((?:"[^"]*"|'[^']*'|[^\s,;}]+)(?:\s*+[,;]\s*+[^\s,;}=]++=[^\s,;}]*+)*+)|)"
     R"(\beyJ[a-zA-Z0-9_-]+\.[a-zA-Z0-9_-]+\.[a-zA-Z0-9_-]+)";
 
 // Where in a text the matches of a pattern can start, in increasing order;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/logging/patterns.h"
+#include "src/logging/pcre2_handles.h"
 #include "src/logging/record.h"
 
 namespace corvane::logging {
@@ -112,6 +113,29 @@ TEST(MatchScan, LongValuesAreRedactedExactly) {
   EXPECT_EQ(scrub_message(quoted), "x [redacted] y");
   EXPECT_EQ(scrub_message(run), "x [redacted] y");
   EXPECT_EQ(scrub_message(url), "x https://h.example/ y");
+}
+
+// Long values fit the JIT's machine stack: their repetitions leave no
+// backtracking state behind, so the interpreter is never needed for them.
+TEST(MatchScan, LongValuesFitTheJitStack) {
+  std::string cookies = "Cookie: a=1";
+  while (cookies.size() < MAX_MESSAGE_BYTES - 20) {
+    cookies += "; b=2";
+  }
+  int error = 0;
+  PCRE2_SIZE where = 0;
+  const Pcre2Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(SECRET_PATTERN.data()),
+                                     SECRET_PATTERN.size(), PCRE2_UTF | PCRE2_UCP | PCRE2_CASELESS,
+                                     &error, &where, nullptr));
+  ASSERT_TRUE(code);
+  ASSERT_EQ(pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE), 0);
+  const Pcre2MatchData data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+  for (const std::string& value : {cookies}) {
+    const int found = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(value.data()),
+                                  value.size(), 0, 0, data.get(), nullptr);
+    ASSERT_GT(found, 0) << value.substr(0, 20);
+    EXPECT_EQ(pcre2_get_ovector_pointer(data.get())[1], value.size()) << value.substr(0, 20);
+  }
 }
 
 }  // namespace

@@ -96,8 +96,10 @@ std::string_view bridge_script() noexcept {
 
 // Runs before any script of the page, so its listeners come first on the
 // window; it may run after the page-world script, which keeps its requests
-// until the relay announces itself. `opened` tells a page that another opened
-// from the opener's own: both post to the opener's handler (page_command.cpp).
+// until the relay announces itself. Each call carries the bridge token that
+// the framework puts into the top page's isolated world (page_command.cpp):
+// it tells the shell which web view is calling. A frame reads it from its top
+// page, which only a frame of the same origin can.
 // Texts longer than the shell's argument limit in UTF-16 units are longer in
 // UTF-8 bytes too; they are not copied to the shell: such arguments go as
 // null, such a command name as an empty one.
@@ -106,11 +108,12 @@ std::string_view bridge_relay_script() noexcept {
   'use strict';
   const handler = webkit.messageHandlers.sash;
   const maxArgs = 1048576;
-  function opened() {
+  function token() {
     try {
-      return top.opener !== null;
+      const value = top.__sashToken;
+      return typeof value === 'string' ? value : null;
     } catch (error) {
-      return true;
+      return null;
     }
   }
   function send(command, args) {
@@ -118,7 +121,7 @@ std::string_view bridge_relay_script() noexcept {
       command: command.length <= maxArgs ? command : '',
       args: typeof args === 'string' && args.length <= maxArgs ? args : null,
       origin: self.origin,
-      opened: opened(),
+      token: token(),
     };
     return handler.postMessage(message).then(function (reply) {
       return typeof reply === 'string' ? reply : JSON.stringify({ ok: false, error: 'no answer' });

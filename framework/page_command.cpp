@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "framework/access/caller_origin.h"
 #include "framework/bridge_script.h"
@@ -17,14 +16,14 @@
 namespace sash::detail {
 namespace {
 
-// What the relay posts: {command, args, origin, opened}, args being the JSON
-// text of the arguments or null when it was over the size limit, opened
-// whether the frame's top page has an opener.
+// What the relay posts: {command, args, origin, token}, args being the JSON
+// text of the arguments or null when it was over the size limit, token the
+// bridge token of the frame's top page when the relay has it.
 struct CommandMessage {
   std::string command;
   std::optional<std::string> args;
   std::string origin;
-  bool opened = false;
+  std::optional<std::string> token;
 };
 
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
@@ -45,10 +44,8 @@ std::optional<CommandMessage> read_message(JSCValue* value) {
   if (!command || !origin) {
     return std::nullopt;
   }
-  auto opened = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "opened"));
-  return CommandMessage{
-      std::move(*command), string_property(value, "args"), std::move(*origin),
-      !opened || !jsc_value_is_boolean(opened.get()) || jsc_value_to_boolean(opened.get())};
+  return CommandMessage{std::move(*command), string_property(value, "args"), std::move(*origin),
+                        string_property(value, "token")};
 }
 
 // Opener links form no cycle; the bound only keeps a broken one from hanging.
@@ -69,23 +66,29 @@ bool opened_from(const WindowState& window, const WindowState& owner) {
 // The engine gives a view that it took for a page's window.open the
 // configuration of the opener's view, its user content manager included: the
 // commands of such popups reach the handler of the window that opened them
-// (or of that window's opener). The relay says whether the calling page was
-// opened by another; a call from an opened page is the popup's when the owner
-// has exactly one, and nobody's when it has several.
-std::shared_ptr<WindowState> calling_window(WindowState& owner, bool opened) {
-  std::vector<std::shared_ptr<WindowState>> popups;
-  {
-    std::lock_guard lock(owner.app->windows_mutex);
-    for (const auto& [label, window] : owner.app->windows) {
-      if (!window->destroyed && opened_from(*window, owner)) {
-        popups.push_back(window);
-      }
+// (or of that window's opener). A call is the window's whose bridge token it
+// carries, if that window is served by this handler. Without a token (a call
+// made before the token reached the page, or from a frame of another origin)
+// it can only be the owner's, and only while the owner has no popup that
+// could have made it.
+std::shared_ptr<WindowState> calling_window(WindowState& owner,
+                                            const std::optional<std::string>& token) {
+  std::lock_guard lock(owner.app->windows_mutex);
+  bool popup_alive = false;
+  for (const auto& [label, window] : owner.app->windows) {
+    if (window->destroyed) {
+      continue;
     }
+    const bool served = window.get() == &owner || opened_from(*window, owner);
+    if (token && served && window->bridge_token == *token) {
+      return window;
+    }
+    popup_alive = popup_alive || (served && window.get() != &owner);
   }
-  if (popups.empty() || !opened) {
-    return owner.self.lock();
+  if (token || popup_alive) {
+    return nullptr;
   }
-  return popups.size() == 1 ? popups.front() : nullptr;
+  return owner.self.lock();
 }
 
 void start_dragging(WindowState& window, ScriptReply& reply) {
@@ -183,7 +186,7 @@ gboolean command_received(WebKitUserContentManager*, JSCValue* value,
       return;
     }
     std::shared_ptr<WindowState> window =
-        owner && !owner->destroyed ? calling_window(*owner, message->opened) : nullptr;
+        owner && !owner->destroyed ? calling_window(*owner, message->token) : nullptr;
     if (!window || window->destroyed) {
       reply->reject("the calling web view is not the web view of a window");
       return;
@@ -198,6 +201,16 @@ void free_window_ref(gpointer data, GClosure*) {
 }
 
 }  // namespace
+
+void give_bridge_token(WindowState& window) {
+  if (window.destroyed) {
+    return;
+  }
+  const std::string script = "self.__sashToken = '" + window.bridge_token + "';";
+  webkit_web_view_evaluate_javascript(window.webview, script.c_str(),
+                                      static_cast<gssize>(script.size()), kBridgeWorld, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
 
 void serve_page_commands(WindowState& window) {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(window.webview);

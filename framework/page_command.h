@@ -17,4 +17,8 @@ inline constexpr const char* kStartDraggingCommand = "plugin:window|start_draggi
 // Main thread, before the web view loads its first page.
 void serve_page_commands(WindowState& window);
 
+// Puts the window's bridge token into the isolated world of the page its web
+// view shows now; main thread, once a load has committed.
+void give_bridge_token(WindowState& window);
+
 }  // namespace sash::detail

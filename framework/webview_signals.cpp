@@ -3,6 +3,7 @@
 
 #include "framework/bridge_script.h"
 #include "framework/loop_state.h"
+#include "framework/page_command.h"
 #include "framework/window_signals.h"
 #include "platform/log/log.h"
 
@@ -158,6 +159,7 @@ void webview_ready_to_show(WebKitWebView* view, gpointer data) {
       const std::string_view relay = bridge_relay_script();
       webkit_web_view_evaluate_javascript(view, relay.data(), static_cast<gssize>(relay.size()),
                                           kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+      give_bridge_token(window);
       for (const std::string& script : window.page_scripts) {
         webkit_web_view_evaluate_javascript(view, script.c_str(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,
@@ -173,6 +175,7 @@ void webview_ready_to_show(WebKitWebView* view, gpointer data) {
 void webview_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) {
     state_of(data).load_committed = true;
+    guarded([data] { give_bridge_token(state_of(data)); });
   }
   if (event == WEBKIT_LOAD_FINISHED) {
     // Frames' navigations after this point name no page of the main frame.

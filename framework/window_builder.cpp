@@ -147,6 +147,7 @@ Result<Window> build_window(const WindowConfig& config) {
   state->app = app;
   state->label = config.label;
   state->webview = *webview;
+  state->bridge_token = GCharPtr(g_uuid_string_random()).get();
   state->page_scripts = std::move(sources);
   state->devtools_enabled = config.devtools;
   state->visible = config.visible;

@@ -61,6 +61,11 @@ struct WindowState {
   // opener's engine took the view as the result of a page's request.
   std::weak_ptr<WindowState> opener;
   bool claimed_by_opener = false;
+  // Random, per web view: the framework puts it into the bridge's isolated
+  // world of each page the view shows, and the relay sends it with each call.
+  // Views that share a user content manager (a popup the engine took shares
+  // its opener's) are told apart by it; the page cannot read it.
+  std::string bridge_token;
   // The engine injects no user script into a view's initial empty document,
   // which is the document a page opened with window.open('about:blank') keeps;
   // these are evaluated into it instead, unless a load has committed by then.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/access/capability.h"
 #include "framework/app.h"
@@ -164,16 +165,37 @@ SASH_SCENARIO(PageBridge, ChildFramesGetNothingOnTheirParentsBehalf) {
   });
 }
 
+// Asks for echo until the shell knows the calling web view (its bridge token
+// reaches the page after the load commits), then reports the answer to the
+// opener, or over a channel when the page has none.
+constexpr const char* kPopupAsks = R"html(<!doctype html><script>
+  const report = (typeof opener === 'object' && opener !== null)
+      ? ((o) => (data) => o.postMessage(data, '*'))(opener)
+      : ((c) => (data) => c.postMessage(data))(new BroadcastChannel('answers'));
+  if (new URLSearchParams(location.search).has('cut')) { opener = null; }
+  (async () => {
+    for (;;) {
+      const answer = await window.__sash.invoke('echo', {}).then(
+          (value) => ({window: value.window}), (error) => ({error: String(error)}));
+      if (!answer.error || !answer.error.includes('not the web view of a window')) {
+        report(answer);
+        return;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  })();
+</script>)html";
+
 // The engine gives a popup that a page opens its opener's handler: a popup's
-// call must not pass for its opener's. With one popup the call is the popup's;
-// with two the shell cannot tell which, and refuses.
+// call must not pass for its opener's, whatever the popup does to its opener
+// link, and the opener's own calls still work meanwhile.
 SASH_SCENARIO(PageBridge, APopupsCallsAreNeverItsOpenersCalls) {
   static TestServer server;
   server.page("/", "<!doctype html><title>opener</title>");
-  server.page("/popup", R"html(<!doctype html><script>
-    window.__sash.invoke('echo', {}).then(
-      (answer) => opener.postMessage({window: answer.window}, '*'),
-      (error) => opener.postMessage({error: String(error)}, '*'));
+  server.page("/popup", kPopupAsks);
+  server.page("/child", R"html(<!doctype html><script>
+    window.__sash.invoke('echo', {}).then((value) => parent.postMessage({window: value.window}, '*'),
+        (error) => parent.postMessage({error: String(error)}, '*'));
   </script>)html");
   AppBuilder builder;
   builder.invoke_handler(echo);
@@ -184,26 +206,93 @@ SASH_SCENARIO(PageBridge, APopupsCallsAreNeverItsOpenersCalls) {
     builder.open_windows_without_gesture([](const url::Url&) { return true; });
     build_and_wait(scenario, builder, [&scenario](Window window) {
       evaluate(window,
-               "const answer = () => new Promise((resolve) => addEventListener('message', "
-               "  (event) => resolve(event.data), {once: true}));"
-               "let next = answer(); window.first = open('/popup'); const one = await next;"
-               "next = answer(); window.second = open('/popup'); const two = await next;"
-               "const own = await window.__sash.invoke('echo', {});"
-               "return {one, two, own: own.window};",
+               "const channel = new BroadcastChannel('answers');"
+               "const answer = () => new Promise((resolve) => {"
+               "  const take = (event) => { removeEventListener('message', take);"
+               "    channel.onmessage = null; resolve(event.data); };"
+               "  addEventListener('message', take); channel.onmessage = take; });"
+               "const answers = {};"
+               "for (const [name, url, features] of [['plain', '/popup', ''],"
+               "    ['cut', '/popup?cut', ''], ['noopener', '/popup', 'noopener'],"
+               "    ['second', '/popup', '']]) {"
+               "  const next = answer(); open(url, '_blank', features); answers[name] = await next;"
+               "}"
+               "answers.own = await window.__sash.invoke('echo', {}).then("
+               "  (value) => ({window: value.window}), (error) => ({error: String(error)}));"
+               "const child = document.createElement('iframe'); child.src = '/child';"
+               "const next = answer(); document.body.appendChild(child);"
+               "answers.child = await next;"
+               "return answers;",
                [&scenario](Result<nlohmann::json> result) {
-                 scenario.check(result.has_value(), "the pages ran");
-                 const std::string one = result->at("one").value("window", "");
-                 scenario.check(one.starts_with("main-opened-"),
-                                "one popup: its own window: " + result->dump());
-                 scenario.check(
-                     result->at("two").value("error", "").find("not the web view of a window") !=
-                         std::string::npos,
-                     "two popups: refused: " + result->dump());
-                 scenario.check(result->at("own") == "main", "the opener is itself");
+                 scenario.check(result.has_value(),
+                                "the pages ran: " + (result ? "" : result.error().message));
+                 if (!result) {
+                   return;
+                 }
+                 for (const char* name : {"plain", "cut", "noopener", "second"}) {
+                   const std::string window = result->at(name).value("window", "");
+                   scenario.check(window.starts_with("main-opened-"),
+                                  std::string(name) + " popup: its own window: " + result->dump());
+                 }
+                 scenario.check(result->at("own").value("window", "") == "main",
+                                "the opener is itself while its popups live: " + result->dump());
+                 scenario.check(result->at("child").value("window", "") == "main",
+                                "so is its frame of the same origin: " + result->dump());
                  scenario.pass();
                });
     });
   });
+}
+
+std::vector<std::string> marked;
+
+bool echo_or_mark(Invoke& invoke) {
+  if (invoke.command == "mark") {
+    marked.push_back(invoke.window.label());
+    invoke.resolver.resolve(nullptr);
+    return true;
+  }
+  return echo(invoke);
+}
+
+// A popup's call still on its way while the popup is destroyed is nobody's.
+SASH_SCENARIO(PageBridge, ACallFromAPopupBeingDestroyedIsNotItsOpeners) {
+  static TestServer server;
+  server.page("/", "<!doctype html><title>opener</title>");
+  server.page("/closing", R"html(<!doctype html><script>
+    for (let i = 0; i < 20; i++) window.__sash.invoke('mark', {}).catch(() => {});
+    opener.postMessage('asked', '*');
+  </script>)html");
+  AppBuilder builder;
+  builder.invoke_handler(echo_or_mark);
+  run_scenario(
+      std::move(builder), test_context(server.url("/"), {"echo", "mark"}), [](Scenario& scenario) {
+        grant_echo(scenario);
+        scenario.check(
+            scenario.app()
+                .authority()
+                .add_capability(
+                    CapabilityRecord::start("mark").add_window("*").add_permission("allow-mark"))
+                .has_value(),
+            "mark grant added");
+        WindowBuilder builder(scenario.app(), "main",
+                              WebviewUrl::external(*url::parse(server.url("/"))));
+        builder.open_windows_without_gesture([](const url::Url&) { return true; });
+        build_and_wait(scenario, builder, [&scenario](Window window) {
+          evaluate(window,
+                   "const asked = new Promise((resolve) => addEventListener('message', "
+                   "  (event) => event.data === 'asked' && resolve(), {once: true}));"
+                   "const popup = open('/closing'); await asked; popup.close();"
+                   "return (await window.__sash.invoke('echo', {})).window;",
+                   [&scenario](Result<nlohmann::json> own) {
+                     scenario.check(own && *own == "main", "the opener is answered");
+                     for (const std::string& label : marked) {
+                       scenario.check(label != "main", "a popup's call ran as the opener's");
+                     }
+                     scenario.pass();
+                   });
+        });
+      });
 }
 
 SASH_SCENARIO(PageBridge, AReopenedDocumentStillReachesTheShell) {

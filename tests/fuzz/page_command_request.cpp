@@ -1,5 +1,6 @@
-// A page command as the relay posts it: the command key, a newline, then the
-// argument text, both as the page chose them.
+// The two texts of a page command that the page chooses, the command key and
+// the argument text, which the relay posts as fields of one message. The
+// fuzzer's input holds both: the key, a newline, then the argument text.
 
 #include <algorithm>
 #include <cstddef>

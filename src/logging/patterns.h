@@ -16,8 +16,9 @@
 namespace corvane::logging {
 
 // An http(s) URL in any case, up to whitespace, "<", ">" or a quotation mark;
-// a quotation mark before the authority's "@" belongs to the user
-// information, which must not stay behind when the URL is rewritten.
+// a quotation mark or angle bracket before the authority's "@" is taken into
+// the user information, which must not stay behind when the URL is rewritten
+// (such a match is written as "[redacted URL]").
 inline constexpr std::string_view URL_PATTERN = R"((?i)https?://(?:[^\s/\\?#]*@)?[^\s<>"']+)";
 
 // Credentials, in this order of preference: a scheme word and its credential;

@@ -36,7 +36,8 @@ std::string redact_matches(const Pattern& pattern, std::string text);
 
 // What one URL match becomes: scheme, host, port and path only (user name,
 // password, query and fragment are where credentials and personal data
-// travel), or "[redacted URL]" when it does not parse.
+// travel), or "[redacted URL]" when it does not parse or its user
+// information holds a quotation mark or angle bracket.
 std::string stripped_url(std::string_view matched);
 
 // Every http(s) URL in `text` reduced to scheme, host, port and path in the

@@ -5,6 +5,13 @@
 namespace corvane::logging {
 
 std::string stripped_url(std::string_view matched) {
+  // Only the user information of a match can hold these (see URL_PATTERN).
+  // They may belong to a password, or end the URL in front of unrelated text
+  // up to a later "@" ("https://a.example","b@c.example"): which host was
+  // meant cannot be told, so none is written.
+  if (matched.find_first_of("\"'<>") != std::string_view::npos) {
+    return std::string(REDACTED_URL);
+  }
   auto parsed = url::parse(matched);
   if (!parsed) {
     return std::string(REDACTED_URL);

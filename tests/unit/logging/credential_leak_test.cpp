@@ -76,7 +76,7 @@ constexpr Leak kLeaks[] = {
     {"Cookie: theme=dark; sid={S}", "SECRET1", "[redacted]"},
     {"set-cookie=a, sid={S}", "SECRET4", "set-[redacted]"},
     {"HTTPS://u:{S}@h.example/", "SECRET2", "https://h.example/"},
-    {"https://u:pa'{S}@h.example/", "SECRET3", "https://h.example/"},
+    {"https://u:pa'{S}@h.example/", "SECRET3", "[redacted URL]"},
     {"Bearer Bearer {S}", "SECRET", "[redacted]"},
 };
 

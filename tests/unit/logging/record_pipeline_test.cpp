@@ -64,14 +64,24 @@ TEST(RewriteUrls, SchemeInAnyCase) {
   });
 }
 
-// A quotation mark or angle bracket before the authority's "@" is part of
-// the user information, not the end of the URL.
-TEST(RewriteUrls, UserInformationEndsAtTheLastAtSign) {
+// A quotation mark or angle bracket before the authority's last "@" may be
+// part of a password, or end the URL in front of other text: the URL is
+// written as "[redacted URL]", with no password left behind and no host
+// taken from a later "@".
+TEST(RewriteUrls, UserInformationWithQuotesOrAnglesIsRedactedWhole) {
   expect_scrubbed({
-      {"https://u:pa'ss@h.example/x", "https://h.example/x"},
-      {"https://u:pa\"ss@h.example/", "https://h.example/"},
-      {"https://u:<p>@h.example/", "https://h.example/"},
+      {"https://u:pa'ss@h.example/x", "[redacted URL]"},
+      {"https://u:pa\"ss@h.example/", "[redacted URL]"},
+      {"https://u:<p>@h.example/", "[redacted URL]"},
+      {R"({"url":"https://api.example","contact":"a@b.example"})", R"({"url":"[redacted URL]"})"},
+      {R"(["https://a.example","b@c.example"])", R"(["[redacted URL]"])"},
+      {R"(<a href="https://a.example">me@x.example</a>)", R"(<a href="[redacted URL]</a>)"},
+      {"load https://cdn.example.com'+user@x failed", "load [redacted URL] failed"},
+      // Without them, the user information ends at the last "@" as usual.
       {"https://u:p@ss@h.example/", "https://h.example/"},
+      {"https://a.example,b@c.example/", "https://c.example/"},
+      {R"({"url":"https://api.example/v1","contact":"a@b.example"})",
+       R"({"url":"https://api.example/v1","contact":"a@b.example"})"},
       {"'https://a.example/x' 'b@c'", "'https://a.example/x' 'b@c'"},
       {"https://a.example/p@q", "https://a.example/p@q"},
   });

@@ -13,6 +13,8 @@
 namespace corvane::logging {
 namespace {
 
+thread_local bool serving_log_messages = false;
+
 IoResult sync_file(const LogWriter& writer) {
   if (!writer.file) {
     return {};
@@ -37,11 +39,17 @@ void report_failure_once(bool& failure_reported) {
 
 }  // namespace
 
+bool on_log_writer_thread() noexcept {
+  return serving_log_messages;
+}
+
 void serve_log_messages(platform::Receiver<LogMessage>& receiver,
                         const std::function<void(LogMessage&)>& handle) {
+  serving_log_messages = true;
   while (auto message = receiver.recv()) {
     (void)platform::catch_panic([&] { handle(*message); });
   }
+  serving_log_messages = false;
 }
 
 void run_log_writer(platform::Receiver<LogMessage> receiver, LogWriter writer,

@@ -21,11 +21,16 @@ inline constexpr std::string_view WRITER_THREAD_NAME = "desktop-jsonl";
 inline constexpr std::string_view WRITE_FAILED_LINE =
     "corvane_desktop_log_write_failed: local diagnostics unavailable\n";
 
-// Hands each message to `handle` in order until the channel closes. A panic
-// or exception in `handle` has been reported by the panic hook; that message
-// is lost and the next one is taken.
+// Hands each message to `handle` in order until the channel closes, with the
+// calling thread marked as the writer for as long. A panic or exception in
+// `handle` has been reported by the panic hook; that message is lost and the
+// next one is taken.
 void serve_log_messages(platform::Receiver<LogMessage>& receiver,
                         const std::function<void(LogMessage&)>& handle);
+
+// True on a thread inside serve_log_messages: a flush asked there would wait
+// on the thread that has to answer it.
+bool on_log_writer_thread() noexcept;
 
 // Handles messages in order until the channel closes: reports records dropped
 // since the last message as `log_records_dropped`, appends each record, syncs

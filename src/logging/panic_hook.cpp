@@ -1,5 +1,6 @@
 #include "src/logging/panic_hook.h"
 
+#include "src/logging/log_writer_thread.h"
 #include "src/logging/record.h"
 #include "src/logging/service.h"
 
@@ -18,7 +19,10 @@ std::string panic_message(const platform::PanicInfo& info) {
 void log_panic(const platform::PanicHook& previous, const platform::PanicInfo& info) {
   if (auto* logger = DESKTOP_LOGGER.get()) {
     enqueue_record(*logger, build_record("ERROR", "native_panic", panic_message(info), nullptr));
-    flush_log(*logger);
+    // The writer would wait for its own answer; it writes the record next.
+    if (!on_log_writer_thread()) {
+      flush_log(*logger);
+    }
   }
   if (previous) {
     previous(info);

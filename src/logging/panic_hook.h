@@ -12,8 +12,8 @@ namespace corvane::logging {
 // "panicked at <file>:<line>:<column>:\n<payload>".
 std::string panic_message(const platform::PanicInfo& info);
 
-// Logs the panic (when DESKTOP_LOGGER is set) and flushes, waiting at most
-// FLUSH_TIMEOUT, then always calls `previous`.
+// Logs the panic (when DESKTOP_LOGGER is set) and, except on the writer
+// thread, flushes, waiting at most FLUSH_TIMEOUT; then always calls `previous`.
 void log_panic(const platform::PanicHook& previous, const platform::PanicInfo& info);
 
 // Takes the installed hook and installs log_panic in front of it.

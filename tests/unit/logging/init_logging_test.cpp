@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -17,6 +19,8 @@
 #include "platform/panic/panic.h"
 #include "src/logging/home_directory.h"
 #include "src/logging/log_writer.h"
+#include "src/logging/log_writer_thread.h"
+#include "src/logging/panic_hook.h"
 #include "src/logging/record.h"
 #include "src/logging/service.h"
 #include "tests/unit/logging/temp_dir.h"
@@ -131,6 +135,52 @@ TEST_F(InitLoggingTest, PanicIsLoggedThenThePreviousHookRuns) {
       },
       ::testing::ExitedWithCode(0),
       "thread 'main' panicked at .*init_logging_test.cpp:.*\nboom: it broke");
+}
+
+// The hook runs on the writer thread when a record throws there; a flush
+// asked from it could only be answered by the thread that is waiting.
+TEST_F(InitLoggingTest, AnExceptionOnTheWriterThreadDoesNotStallTheLog) {
+  EXPECT_IN_CHILD(([&]() -> std::string {
+    auto [sender, receiver] = platform::bounded_channel<LogMessage>(LOG_CHANNEL_CAPACITY);
+    if (!DESKTOP_LOGGER.set(
+            DesktopLogger(std::move(sender), std::make_shared<std::atomic<std::uint64_t>>(0)))) {
+      return "logger not set";
+    }
+    DesktopLogger& logger = *DESKTOP_LOGGER.get();
+    install_panic_hook();
+    LogWriter writer;
+    writer.dir = log_dir();
+    std::filesystem::create_directories(log_dir());
+    if (!open_log_file(writer))
+      return "cannot open the log file";
+    enqueue_record(logger, build_record("INFO", "throws", "", nullptr));
+    enqueue_record(logger, build_record("INFO", "after", "", nullptr));
+    std::thread([receiver = std::move(receiver), writer = std::move(writer)]() mutable {
+      serve_log_messages(receiver, [&writer](LogMessage& message) {
+        if (auto* flush = std::get_if<FlushRequest>(&message)) {
+          (void)flush->ack.try_send(FlushAck{});
+          return;
+        }
+        const nlohmann::json& record = std::get<nlohmann::json>(message);
+        if (record["msg"] == "throws") {
+          throw std::runtime_error("record threw");
+        }
+        (void)write_record(writer, record);
+      });
+    }).detach();
+
+    const auto start = std::chrono::steady_clock::now();
+    flush_log(logger);
+    if (std::chrono::steady_clock::now() - start >= FLUSH_TIMEOUT / 2)
+      return "the flush after the exception waited for the writer";
+    // The hook's record may have been queued after the first flush.
+    flush_log(logger);
+    const auto written = records();
+    if (written.size() != 2 || written[0]["msg"] != "after" || written[1]["msg"] != "native_panic")
+      return "records: " + std::to_string(written.size());
+    const std::string text = written[1]["message"];
+    return text.ends_with(":\nrecord threw") ? "" : "panic record: " + text;
+  }));
 }
 
 // exit() runs static destructors while other threads may still log (GTK

@@ -1,6 +1,7 @@
 #include "framework/plugins/window_state/state_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,12 +60,20 @@ bool write_all(int fd, const std::string& text) {
 StateStore::StateStore(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::expected<StateMap, std::string> StateStore::load() const {
-  FileDescriptor fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking: a FIFO here must not hang the start on the main thread.
+  FileDescriptor fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ENOENT) {
       return StateMap{};
     }
     return std::unexpected(describe_errno("cannot open " + file_.string(), errno));
+  }
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) {
+    return std::unexpected(describe_errno("cannot read " + file_.string(), errno));
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return std::unexpected(file_.string() + " is damaged: it is not a regular file");
   }
   std::string text;
   char buffer[8192];

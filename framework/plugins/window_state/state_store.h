@@ -23,8 +23,9 @@ class StateStore {
 
   const std::filesystem::path& file() const { return file_; }
 
-  // A missing file is an empty map. An unreadable, damaged or too large file
-  // is an error; the caller starts from defaults and the next save replaces it.
+  // A missing file is an empty map. An unreadable, damaged or too large file,
+  // or anything but a regular file (or a link to one), is an error; the caller
+  // starts from defaults and the next save replaces it.
   std::expected<StateMap, std::string> load() const;
 
   // Creates the directory when needed.

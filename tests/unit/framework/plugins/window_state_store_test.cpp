@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "framework/plugins/window_state/state_store.h"
 
@@ -102,10 +106,59 @@ TEST_F(WindowStateStore, AFileUpToOneMebibyteIsReadAndALargerOneIsDamaged) {
   EXPECT_EQ(*replaced, sample());
 }
 
-TEST_F(WindowStateStore, UnreadableFileIsAnError) {
-  fs::create_directories(file_);  // a directory where the file should be
-  auto loaded = StateStore(file_).load();
-  EXPECT_FALSE(loaded.has_value());
+struct OtherFileCase {
+  const char* name;
+  // Puts something at `file` in place of a plain state file.
+  void (*make)(const fs::path& file);
+  bool loads;
+};
+
+// Waits for a load that may block; a blocked one is set free by a writer that
+// opens and closes the FIFO, so the test fails instead of hanging.
+std::expected<StateMap, std::string> load_before_a_deadline(const fs::path& file, bool& blocked) {
+  auto loading = std::async(std::launch::async, [&file] { return StateStore(file).load(); });
+  blocked = loading.wait_for(std::chrono::seconds(2)) != std::future_status::ready;
+  if (blocked) {
+    ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  }
+  return loading.get();
+}
+
+TEST_F(WindowStateStore, AnythingButARegularFileIsDamagedAndLoadsWithoutBlocking) {
+  const OtherFileCase cases[] = {
+      {"directory", [](const fs::path& file) { fs::create_directories(file); }, false},
+      {"FIFO without a writer",
+       [](const fs::path& file) {
+         fs::create_directories(file.parent_path());
+         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+       },
+       false},
+      {"link to a regular state file",
+       [](const fs::path& file) {
+         fs::create_directories(file.parent_path());
+         const fs::path target = file.parent_path() / "kept-elsewhere.json";
+         std::ofstream(target) << R"({"main": {"width": 1200, "height": 800}})";
+         fs::create_symlink(target, file);
+       },
+       true},
+  };
+  for (const OtherFileCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(file_.parent_path());
+    row.make(file_);
+    bool blocked = false;
+
+    auto loaded = load_before_a_deadline(file_, blocked);
+
+    EXPECT_FALSE(blocked);
+    if (row.loads) {
+      ASSERT_TRUE(loaded.has_value()) << loaded.error();
+      EXPECT_EQ(loaded->at("main").size, (Size{1200, 800}));
+    } else {
+      ASSERT_FALSE(loaded.has_value());
+      EXPECT_NE(loaded.error().find(".window-state.json"), std::string::npos) << loaded.error();
+    }
+  }
 }
 
 }  // namespace

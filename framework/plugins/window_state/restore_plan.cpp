@@ -51,9 +51,10 @@ RestorePlan plan_restore(const SavedWindow& saved, StateKinds kinds, const Scree
     landing = &screen.monitors[screen.primary];
   }
   if (wanted) {
+    // With no monitor known, the built size is the only bound there is.
     plan.size = landing != nullptr ? size_on(*landing)
-                                   : Size{std::max(wanted->width, sizes.minimum.width),
-                                          std::max(wanted->height, sizes.minimum.height)};
+                                   : fit(*wanted, Area{0, 0, sizes.built.width, sizes.built.height},
+                                         sizes.minimum);
   }
   if (kinds.has(StateKind::Maximized)) {
     plan.maximized = saved.maximized;

@@ -56,8 +56,9 @@ struct RestorePlan {
 // A position is restored only when the window's title area (its top 48 pixels
 // across at least a third of its width) lies on a connected monitor, so the
 // window can be reached and dragged; otherwise the desktop places it. A size
-// is fitted to the work area of the monitor the window lands on, but never
-// below the window's minimum. The other kinds apply as saved.
+// is fitted to the work area of the monitor the window lands on (to the built
+// size when no monitor is known), but never below the window's minimum. The
+// other kinds apply as saved.
 RestorePlan plan_restore(const SavedWindow& saved, StateKinds kinds, const Screen& screen,
                          const WindowSizes& sizes);
 

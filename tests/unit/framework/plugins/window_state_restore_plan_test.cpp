@@ -79,6 +79,7 @@ struct SavedFileCase {
   // Empty when the file is rejected and the window keeps its defaults.
   std::optional<RestorePlan> plan;
   Size minimum{400, 300};
+  Screen screen = desk();
 };
 
 RestorePlan placed(Size size, std::optional<Point> position) {
@@ -130,6 +131,11 @@ TEST(WindowStateRestorePlan, SavedFilesAgainstAFixedDesk) {
       {"on a third monitor that is gone",
        R"({"main": {"width": 2560, "height": 1440, "x": 3200, "y": 0}})",
        placed({1920, 1048}, std::nullopt)},
+      {"huge size, no monitor known",
+       R"({"main": {"width": 65536, "height": 65536, "x": 0, "y": 0}})",
+       placed({640, 480}, std::nullopt), Size{400, 300}, Screen{true, {}, 0}},
+      {"small size, no monitor known", R"({"main": {"width": 500, "height": 350}})",
+       placed({500, 350}, std::nullopt), Size{400, 300}, Screen{true, {}, 0}},
   };
   for (const SavedFileCase& row : cases) {
     SCOPED_TRACE(row.name);
@@ -141,7 +147,7 @@ TEST(WindowStateRestorePlan, SavedFilesAgainstAFixedDesk) {
     ASSERT_TRUE(windows.has_value()) << windows.error();
     const WindowSizes sizes{Size{640, 480}, row.minimum};
 
-    EXPECT_EQ(plan_restore(windows->at("main"), StateKinds::all(), desk(), sizes), *row.plan);
+    EXPECT_EQ(plan_restore(windows->at("main"), StateKinds::all(), row.screen, sizes), *row.plan);
   }
 }
 

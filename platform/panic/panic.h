@@ -60,26 +60,39 @@ void default_panic_hook(const PanicInfo& info);
 // "main" on the process's first thread, else the thread's name, else "<unnamed>".
 std::string current_thread_name();
 
+namespace detail {
+
+// A copy of `text`, or an empty text when there is no memory for one.
+inline std::optional<std::string> panic_text(std::string_view text) noexcept {
+  try {
+    return std::string(text);
+  } catch (...) {
+    return std::string();
+  }
+}
+
+}  // namespace detail
+
 // Runs `body`; returns the panic's message if it panicked. Another exception
 // is reported like a panic at `where`, with its what() or "unknown exception",
 // and that text is returned. For thread boundaries and callbacks that C code
-// calls: nothing may unwind through them.
+// calls: nothing may unwind through them, so the report is made while the
+// exception is alive and the returned text is empty when it cannot be copied.
 template <class F>
 std::optional<std::string> catch_panic(
     F&& body, std::source_location where = std::source_location::current()) noexcept {
-  std::string message;
   try {
     std::forward<F>(body)();
     return std::nullopt;
   } catch (const Panic& p) {
-    return p.message();
+    return detail::panic_text(p.message());
   } catch (const std::exception& e) {
-    message = e.what();
+    report_panic(e.what(), where);
+    return detail::panic_text(e.what());
   } catch (...) {
-    message = "unknown exception";
+    report_panic("unknown exception", where);
+    return detail::panic_text("unknown exception");
   }
-  report_panic(message, where);
-  return message;
 }
 
 }  // namespace platform

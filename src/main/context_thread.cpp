@@ -18,8 +18,8 @@ struct ThreadState {
 
 extern "C" void* context_thread_main(void* raw) {
   auto* state = static_cast<ThreadState*>(raw);
-  const std::string name(CONTEXT_THREAD_NAME);
-  pthread_setname_np(pthread_self(), name.c_str());
+  // A literal, so NUL-terminated; nothing here may allocate and throw.
+  pthread_setname_np(pthread_self(), CONTEXT_THREAD_NAME.data());
   state->panicked = platform::catch_panic(state->body).has_value();
   return nullptr;
 }

@@ -3,12 +3,47 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <exception>
 #include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// Allocations of at least this many bytes fail while it is not zero, as under
+// memory pressure; small ones still succeed.
+std::atomic<std::size_t> failing_allocation_size{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  const std::size_t failing = failing_allocation_size.load();
+  if (failing != 0 && size >= failing) {
+    throw std::bad_alloc();
+  }
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+    return memory;
+  }
+  throw std::bad_alloc();
+}
+
+// These are the pair of the operator new above, which g++ cannot tell once
+// they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -123,6 +158,38 @@ TEST_F(PanicHookTest, AnExceptionInsideAHookIsNotReportedAgain) {
   ASSERT_TRUE(caught);
   EXPECT_EQ(*caught, "outside");
   EXPECT_EQ(calls, 1);
+}
+
+// The exception is made before allocations fail; only catch_panic's own
+// copies of its text meet the failure.
+TEST_F(PanicHookTest, AnExceptionWhoseTextCannotBeCopiedIsStillReported) {
+  const std::string long_text(4096, 'x');
+  struct Case {
+    const char* name;
+    std::exception_ptr thrown;
+    bool reported_here;
+  };
+  const Case cases[] = {
+      {"runtime_error", std::make_exception_ptr(std::runtime_error(long_text)), true},
+      {"panic", std::make_exception_ptr(platform::Panic(long_text)), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          std::size_t reported = 0;
+          platform::set_panic_hook(
+              [&reported](const platform::PanicInfo& info) { reported = info.message.size(); });
+          failing_allocation_size.store(1024);
+          const auto caught = platform::catch_panic([&c] { std::rethrow_exception(c.thrown); });
+          failing_allocation_size.store(0);
+          if (!caught || !caught->empty()) {
+            std::_Exit(2);
+          }
+          std::_Exit(reported == (c.reported_here ? long_text.size() : 0) ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.name;
+  }
 }
 
 TEST_F(PanicHookTest, CatchPanicReportsNothingWhenBodyReturns) {

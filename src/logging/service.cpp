@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "platform/channel/no_destroy.h"
+#include "platform/lifetime/no_destroy.h"
 #include "src/logging/home_directory.h"
 #include "src/logging/log_writer_thread.h"
 #include "src/logging/panic_hook.h"

@@ -18,7 +18,6 @@ class NoDestroy {
   NoDestroy& operator=(const NoDestroy&) = delete;
 
   constexpr T& get() noexcept { return value_; }
-  constexpr const T& get() const noexcept { return value_; }
 
  private:
   union {

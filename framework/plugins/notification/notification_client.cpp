@@ -19,8 +19,6 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 // Let the service decide how long the notification stays.
 constexpr gint32 kServerDefaultExpiry = -1;
 
-constexpr const char* kTimedOut = "the desktop notification service did not answer in time";
-
 std::string describe_call_error(const GError& error) {
   if (g_error_matches(&error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
       g_error_matches(&error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
@@ -29,7 +27,7 @@ std::string describe_call_error(const GError& error) {
   if (g_error_matches(&error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
       g_error_matches(&error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
       g_error_matches(&error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)) {
-    return kTimedOut;
+    return NOTIFICATION_SERVICE_TIMED_OUT;
   }
   return std::string("the desktop notification service refused the notification: ") + error.message;
 }
@@ -60,7 +58,8 @@ struct Pending {
 using PendingPtr = std::shared_ptr<Pending>;
 
 gboolean deadline_passed(gpointer data) {
-  detail::guarded([data] { (*static_cast<PendingPtr*>(data))->settle(fail(kTimedOut)); });
+  detail::guarded(
+      [data] { (*static_cast<PendingPtr*>(data))->settle(fail(NOTIFICATION_SERVICE_TIMED_OUT)); });
   return G_SOURCE_REMOVE;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -228,6 +230,37 @@ constexpr const char* kFloodPage = R"html(
   std::_Exit(0);
 }
 
+// The session bus takes the connection and never finishes the handshake;
+// then it is back at the address in CORVANE_TEST_WORKING_BUS with a service
+// on it. The first attempt is given up on its own bound, well before the
+// first notification's deadline, and a later notification connects anew.
+[[noreturn]] void notify_after_the_bus_recovers() {
+  const char* working_bus = std::getenv("CORVANE_TEST_WORKING_BUS");
+  auto post = [](const char* title, std::chrono::milliseconds timeout) {
+    std::optional<std::string> answer;
+    sash::plugins::post_notification({"corvane-test", title, "", ""}, timeout,
+                                     [&answer](sash::Result<std::uint32_t> posted) {
+                                       answer = posted ? "posted" : posted.error().message;
+                                     });
+    (void)sash::testing::run_until([&answer] { return answer.has_value(); },
+                                   std::min<std::chrono::milliseconds>(timeout, 15s));
+    return answer.value_or("no answer");
+  };
+  const std::string first = post("First", 60s);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", working_bus != nullptr ? working_bus : "", 1);
+  sash::testing::FakeNotificationService service;
+  const std::string second = post("Second", 5s);
+  const auto received = service.wait_for(1, 0ms);
+  std::cout << json{{"first", first},
+                    {"second", second},
+                    {"service", service.error()},
+                    {"received", received.empty() ? "" : received.front().title}}
+                   .dump()
+            << "\n"
+            << std::flush;
+  std::_Exit(0);
+}
+
 struct Geometry {
   int width, height, x, y;
 };
@@ -346,6 +379,9 @@ int main(int argc, char** argv) {
   }
   if (scenario == "notify-over-a-silent-bus") {
     notify_over_a_silent_bus();
+  }
+  if (scenario == "notify-after-the-bus-recovers") {
+    notify_after_the_bus_recovers();
   }
   if (scenario == "window-state-save") {
     window_state(true);

@@ -210,6 +210,24 @@ TEST(NotificationPluginApp, ABusThatNeverAnswersTimesOutLikeAServiceThatNeverAns
       << run.observed.dump();
 }
 
+TEST(NotificationPluginApp, AfterAConnectAttemptTimesOutALaterNotificationConnectsAnew) {
+  SilentSocket bus;
+  ASSERT_TRUE(bus.listening());
+  const char* working_bus = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  ASSERT_NE(working_bus, nullptr);
+
+  ScenarioRun run = run_scenario(
+      "notify-after-the-bus-recovers",
+      {{"DBUS_SESSION_BUS_ADDRESS", bus.bus_address()}, {"CORVANE_TEST_WORKING_BUS", working_bus}});
+
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.observed["first"], "the desktop notification service did not answer in time")
+      << run.observed.dump();
+  EXPECT_EQ(run.observed["service"], "") << run.observed.dump();
+  EXPECT_EQ(run.observed["second"], "posted") << run.observed.dump();
+  EXPECT_EQ(run.observed["received"], "Second") << run.observed.dump();
+}
+
 TEST(NotificationPluginApp, APageWithoutAGrantCannotNotify) {
   FakeNotificationService service;
   ASSERT_EQ(service.error(), "");

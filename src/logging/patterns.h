@@ -23,18 +23,22 @@ inline constexpr std::string_view URL_PATTERN = R"((?i)https?://(?:[^\s/\\?#]*@)
 
 // Credentials, in this order of preference: a scheme word and its credential;
 // a key ending in a key word, or an API key, and its value; an Authorization
-// value (a scheme and its credential); a Cookie value (its list of pairs);
-// a three-part token. Each value is a group: it is where the search looks
-// again, since a value can itself be the key or scheme of a credential.
-// The pairs of a Cookie list are possessive: each one can be read only one
-// way, and nothing follows the list, so giving back cannot change a match;
-// and without backtracking state, a long list fits the JIT's stack.
+// value (a scheme and its credential, which after "token" may stand on the
+// next line, as after the other scheme words); a Cookie value (its list of
+// pairs); a three-part token. Each value is a group: it is where the search
+// looks again, since a value can itself be the key or scheme of a credential.
+// A double-quoted value runs to the first quotation mark that no backslash
+// escapes, as in JSON. Quoted values and the pairs of a Cookie list are
+// possessive: each can be read only one way, so giving back cannot change a
+// match, and without backtracking state a long value fits the JIT's stack.
 inline constexpr std::string_view SECRET_PATTERN =
     R"((?i)(?:bearer|basic)\s+([a-z0-9_+./=-]+)|)"
     R"((?:[a-z_-]*(?:token|password|secret|credential)|api[_-]?key))"
-    R"(["']?\s*[:=]\s*("[^"]*"|'[^']*'|[^\s,;}]+)|)"
-    R"(authorization["']?\s*[:=]\s*("[^"]*"|'[^']*'|[^\s,;}]+(?:[\t\p{Zs}]+[^\s,;}]+)?)|)"
-    R"(cookie["']?\s*[:=]\s*((?:"[^"]*"|'[^']*'|[^\s,;}]+)(?:\s*+[,;]\s*+[^\s,;}=]++=[^\s,;}]*+)*+)|)"
+    R"(["']?\s*[:=]\s*("(?:[^"\\]++|\\(?s:.))*+"|'[^']*'|[^\s,;}]+)|)"
+    R"(authorization["']?\s*[:=]\s*("(?:[^"\\]++|\\(?s:.))*+"|'[^']*'|token\s+[^\s,;}]+|)"
+    R"([^\s,;}]+(?:[\t\p{Zs}]+[^\s,;}]+)?)|)"
+    R"(cookie["']?\s*[:=]\s*((?:"(?:[^"\\]++|\\(?s:.))*+"|'[^']*'|[^\s,;}]+))"
+    R"((?:\s*+[,;]\s*+[^\s,;}=]++=[^\s,;}]*+)*+)|)"
     R"(\beyJ[a-zA-Z0-9_-]+\.[a-zA-Z0-9_-]+\.[a-zA-Z0-9_-]+)";
 
 // Where in a text the matches of a pattern can start, in increasing order;

@@ -78,6 +78,11 @@ constexpr Leak kLeaks[] = {
     {"HTTPS://u:{S}@h.example/", "SECRET2", "https://h.example/"},
     {"https://u:pa'{S}@h.example/", "SECRET3", "[redacted URL]"},
     {"Bearer Bearer {S}", "SECRET", "[redacted]"},
+    {"Authorization: token\n{S}", "SECRET5", "[redacted]"},
+    {"Authorization: token\r\n{S}", "SECRET5", "[redacted]"},
+    {"Authorization: token\xE2\x80\xA8{S}", "SECRET5", "[redacted]"},
+    {R"({"password":"ab\"{S}"})", "SECRET6", R"({"[redacted]})"},
+    {R"(Cookie: "a\"{S}"; b=1)", "SECRET7", "[redacted]"},
 };
 
 TEST(CredentialLeaks, NoSecretInAnyCaseOrContext) {

@@ -130,7 +130,12 @@ TEST(MatchScan, LongValuesFitTheJitStack) {
   ASSERT_TRUE(code);
   ASSERT_EQ(pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE), 0);
   const Pcre2MatchData data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
-  for (const std::string& value : {cookies}) {
+  std::string quoted = "password=\"";
+  while (quoted.size() < MAX_MESSAGE_BYTES - 20) {
+    quoted += "a\\\"";
+  }
+  quoted += '"';
+  for (const std::string& value : {cookies, quoted}) {
     const int found = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(value.data()),
                                   value.size(), 0, 0, data.get(), nullptr);
     ASSERT_GT(found, 0) << value.substr(0, 20);

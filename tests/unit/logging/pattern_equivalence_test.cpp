@@ -113,6 +113,9 @@ TEST(PatternEquivalence, MatchesIcuOnRandomTexts) {
       "\xC2\x85",      // next line
       "\xE1\xA0\x8E",  // Mongolian vowel separator: no White_Space
       "\xE3\x80\x80",  // ideographic space
+      "\xE2\x80\xA8",  // line separator
+      "\xE2\x80\xA9",  // paragraph separator
+      "\r",
       ",",
       ";",
       "}",

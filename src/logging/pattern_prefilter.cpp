@@ -212,10 +212,6 @@ bool may_match_url(std::string_view text) {
   return false;
 }
 
-bool may_match_secret(std::string_view text) {
-  return scan_literals(text).may_match_secret();
-}
-
 std::optional<std::vector<std::size_t>> secret_match_starts(std::string_view text) {
   if (!is_ascii(text)) {
     return std::nullopt;

@@ -27,10 +27,6 @@ struct LiteralScan {
 
 LiteralScan scan_literals(std::string_view text);
 
-// The scheme words, "eyj", or ":" / "=" with one of the key words, in any
-// case.
-bool may_match_secret(std::string_view text);
-
 // For an ASCII text, every position where a match of the credential pattern
 // can start, in increasing order: each literal, and the start of the run of
 // key characters that holds it (a key run's match starts there). None for a

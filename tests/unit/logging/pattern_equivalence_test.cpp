@@ -153,7 +153,8 @@ TEST(PatternEquivalence, MatchesIcuOnRandomTexts) {
   };
   Source sources[] = {
       {URL_PATTERN, url_pattern(), may_match_url, &Match::end, IcuOracle(URL_PATTERN)},
-      {SECRET_PATTERN, secret_pattern(), may_match_secret, &Match::resume,
+      {SECRET_PATTERN, secret_pattern(),
+       [](std::string_view text) { return scan_literals(text).may_match_secret(); }, &Match::resume,
        IcuOracle(SECRET_PATTERN)}};
   // ASCII texts take the search that tries only where the literals say a
   // match can start; the others the plain search.

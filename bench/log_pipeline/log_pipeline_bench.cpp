@@ -1,8 +1,9 @@
 // The log pipeline: how long enqueue_record holds a producer with 1 and with
 // 8 producers at once (the real 256-slot channel, the real writer behind it),
-// against the same timed loop around nothing, whose tail is the machine's own
-// (preemption, interrupts, other work); and the writer's lines per second
-// against plain write(2) calls of the same lines to the same disk.
+// against the same timed loop that only frees the record, as a refused send
+// does, with no channel: its tail is the machine's and the allocator's own;
+// and the writer's lines per second against plain write(2) calls of the same
+// lines to the same disk.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -66,7 +67,10 @@ std::size_t records_in(const std::filesystem::path& dir, std::string_view msg) {
   return count;
 }
 
-enum class Timed { Enqueue, Nothing };
+// Almost every send finds the channel full and frees the record on the
+// producer. The baseline does that free alone, so what ours adds above it is
+// the channel's and the writer's share.
+enum class Timed { Enqueue, FreeOnly };
 
 // Every call is timed on its own; the percentiles are over all calls of all
 // producers in this repetition.
@@ -85,18 +89,21 @@ void BM_Enqueue(benchmark::State& state, int producers, Timed timed) {
     std::vector<std::thread> threads;
     for (int t = 0; t < producers; ++t) {
       threads.emplace_back([&, t] {
-        std::vector<nlohmann::json> records(kPerProducer, record);
         auto& mine = per_thread[t];
         mine.reserve(kPerProducer);
         ready.fetch_add(1);
         while (ready.load() < producers) {
         }
-        for (auto& one : records) {
+        for (int n = 0; n < kPerProducer; ++n) {
+          // Built just before it is sent, as producers do: records built in
+          // advance would be cold by the time they are freed.
+          nlohmann::json one = record;
           const auto start = std::chrono::steady_clock::now();
           if (timed == Timed::Enqueue) {
             enqueue_record(*logger, std::move(one));
           } else {
-            benchmark::DoNotOptimize(one);
+            const nlohmann::json freed = std::move(one);
+            benchmark::DoNotOptimize(freed);
           }
           const auto end = std::chrono::steady_clock::now();
           mine.push_back(std::chrono::duration<double, std::micro>(end - start).count());
@@ -182,7 +189,7 @@ void register_benchmarks() {
     const std::string figure = "enqueue_record_" + std::to_string(producers) +
                                (producers == 1 ? "_producer" : "_producers");
     for (const auto& [side, timed] :
-         {std::pair{"/ours", Timed::Enqueue}, std::pair{"/baseline", Timed::Nothing}}) {
+         {std::pair{"/ours", Timed::Enqueue}, std::pair{"/baseline", Timed::FreeOnly}}) {
       benchmark::RegisterBenchmark((figure + side).c_str(), BM_Enqueue, producers, timed)
           ->Iterations(1)
           ->UseRealTime()

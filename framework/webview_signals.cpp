@@ -3,6 +3,7 @@
 
 #include "framework/bridge_script.h"
 #include "framework/loop_state.h"
+#include "framework/main_thread.h"
 #include "framework/page_command.h"
 #include "framework/window_signals.h"
 #include "platform/log/log.h"
@@ -29,6 +30,42 @@ const char* request_uri(WebKitNavigationAction* action) {
   return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
 }
 
+// The asking document's address, which an http(s) request carries unless
+// that document withholds it; nullopt when there is none.
+std::optional<url::Url> referrer_of(WebKitNavigationAction* action) {
+  SoupMessageHeaders* headers =
+      webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+  const char* referrer =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  if (referrer == nullptr || *referrer == '\0') {
+    return std::nullopt;
+  }
+  return parsed_uri(referrer);
+}
+
+// A window opened without a gesture leaves about: only for a request from
+// one of its opener's accepted pages; another page's request closes it.
+bool follows_navigation(WindowState& window, WebKitNavigationAction* action,
+                        const std::optional<url::Url>& target) {
+  if (!window.navigations_need_referrer || (target && target->scheme() == "about")) {
+    return true;
+  }
+  std::optional<url::Url> from = referrer_of(action);
+  if (from && window.navigations_need_referrer(*from)) {
+    return true;
+  }
+  platform::log::warn("sash",
+                      "navigation_refused: a window opened without a gesture was sent "
+                      "away by a page that may not open windows without one");
+  detail::enqueue([weak = window.self] {
+    std::shared_ptr<WindowState> refused = weak.lock();
+    if (refused && !refused->destroyed) {
+      gtk_widget_destroy(GTK_WIDGET(refused->window));
+    }
+  });
+  return false;
+}
+
 gboolean webview_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                WebKitPolicyDecisionType type, gpointer data) {
   WindowState& window = state_of(data);
@@ -38,14 +75,14 @@ gboolean webview_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = request_uri(action);
-  bool allow = window.navigation_handler == nullptr;
-  if (!allow) {
-    // A panicking handler allows nothing.
-    guarded([&] {
-      std::optional<url::Url> target = parsed_uri(uri);
-      allow = target && window.navigation_handler(*target);
-    });
-  }
+  bool allow = false;
+  // A panicking handler allows nothing.
+  guarded([&] {
+    std::optional<url::Url> target = parsed_uri(uri);
+    allow =
+        follows_navigation(window, action, target) &&
+        (window.navigation_handler == nullptr || (target && window.navigation_handler(*target)));
+  });
   if (allow) {
     window.allowed_navigation = uri != nullptr ? uri : "";
     return FALSE;
@@ -71,38 +108,36 @@ std::shared_ptr<WindowState> default_child_window(WindowState& opener, const url
 }
 
 // The engine names no requesting frame, and its gesture flag is false for
-// every frame's script alike. An http(s) request carries the asking
-// document's address as its referrer, unless that document withholds it.
-bool may_open_without_gesture(const WindowState& window, WebKitWebView* view,
-                              WebKitNavigationAction* action) {
-  std::optional<url::Url> page = parsed_uri(webkit_web_view_get_uri(view));
+// every frame's script alike; what is left is the referrer. A request with
+// none (withheld, mailto:, https to http) is refused, except about:blank,
+// which never carries one: that window stays on about: until a request from
+// an accepted page moves it (follows_navigation).
+bool may_open_without_gesture(const WindowState& window, WebKitNavigationAction* action,
+                              const url::Url& target) {
+  std::optional<url::Url> page = parsed_uri(window.committed_uri.c_str());
   if (!page || !window.windows_without_gesture || !window.windows_without_gesture(*page)) {
     return false;
   }
-  SoupMessageHeaders* headers =
-      webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
-  const char* referrer =
-      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  if (referrer == nullptr || *referrer == '\0') {
-    return true;
+  std::optional<url::Url> from = referrer_of(action);
+  if (!from) {
+    return target.href() == "about:blank";
   }
-  std::optional<url::Url> from = parsed_uri(referrer);
-  return from && from->origin() == page->origin();
+  return from->origin() == page->origin() && window.windows_without_gesture(*from);
 }
 
-GtkWidget* webview_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+GtkWidget* webview_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   GtkWidget* result = nullptr;
   guarded([&] {
     WindowState& window = state_of(data);
-    if (!webkit_navigation_action_is_user_gesture(action) &&
-        !may_open_without_gesture(window, view, action)) {
-      return;
-    }
     // window.open() and window.open('') ask for about:blank.
     const char* uri = request_uri(action);
     std::optional<url::Url> target =
         parsed_uri(uri == nullptr || *uri == '\0' ? "about:blank" : uri);
     if (!target) {
+      return;
+    }
+    const bool gesture = webkit_navigation_action_is_user_gesture(action);
+    if (!gesture && !may_open_without_gesture(window, action, *target)) {
       return;
     }
     NewWindowFeatures features{std::nullopt, std::nullopt,
@@ -131,6 +166,9 @@ GtkWidget* webview_create(WebKitWebView* view, WebKitNavigationAction* action, g
       return;
     }
     child->claimed_by_opener = true;
+    if (!gesture) {
+      child->navigations_need_referrer = window.windows_without_gesture;
+    }
     if (child->initial_load_source != 0) {
       g_source_remove(child->initial_load_source);
       child->initial_load_source = 0;
@@ -175,6 +213,8 @@ void webview_ready_to_show(WebKitWebView* view, gpointer data) {
 void webview_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) {
     state_of(data).load_committed = true;
+    const char* uri = webkit_web_view_get_uri(view);
+    state_of(data).committed_uri = uri != nullptr ? uri : "";
     guarded([data] { give_bridge_token(state_of(data)); });
   }
   if (event == WEBKIT_LOAD_FINISHED) {

@@ -130,9 +130,13 @@ class WindowBuilder {
   WindowBuilder& focused(bool focused);
   WindowBuilder& skip_taskbar(bool skip);
   // Lets scripts open windows that no user gesture started (after an await,
-  // from a timer) while `pages` accepts the window's page. Such a request
-  // whose referrer names another origin than the page, as one from a foreign
-  // frame does, is still refused before it reaches the new-window handler.
+  // from a timer) while `pages` accepts the window's committed page. Such a
+  // request reaches the new-window handler only when its referrer is on the
+  // page's origin and accepted too; without a referrer only about:blank does.
+  // The engine does not say which frame asked, so a frame of the page's own
+  // origin passes as the page. A window opened this way leaves about: only
+  // for a request whose referrer `pages` accepts; any other navigation is
+  // refused and closes it.
   WindowBuilder& open_windows_without_gesture(PagePredicate pages);
 
   // Any thread. Fails when the label is taken or the event loop has ended.

@@ -71,12 +71,19 @@ struct WindowState {
   // these are evaluated into it instead, unless a load has committed by then.
   std::vector<std::string> page_scripts;
   bool load_committed = false;
+  // The address of the document that runs, recorded when its load commits:
+  // the view's URI moves to the next page as soon as that page's load starts.
+  std::string committed_uri;
   // The address of the navigation last allowed, for the next load's start.
   std::string allowed_navigation;
   NavigationHandler navigation_handler;
   NewWindowHandler new_window_handler;
   // Pages whose scripts may open windows without a user gesture.
   PagePredicate windows_without_gesture;
+  // Set on a window that a script opened without a gesture: the opener's
+  // accepted pages. Only their requests (by referrer) may navigate it away
+  // from about: addresses; any other navigation closes it.
+  PagePredicate navigations_need_referrer;
   PageLoadHandler page_load_handler;
   std::vector<WindowEventHandler> event_handlers;
   // The last primary-button press in the web view, for window dragging.

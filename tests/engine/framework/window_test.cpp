@@ -205,6 +205,77 @@ SASH_SCENARIO(Windows, ScriptsOpenWindowsWithoutAGestureOnlyFromAcceptedPages) {
   });
 }
 
+// Without a gesture, about:blank is the only window a request with no
+// referrer gets, and that window leaves about: only for a request from an
+// accepted page. The accepted top page opens one and sends it on; a frame of
+// another origin gets no mailto: and no noreferrer window, and the blank
+// window it sends on is refused and closed.
+SASH_SCENARIO(Windows, WindowsOpenedWithoutAGestureMoveOnlyForAcceptedPages) {
+  static TestServer server;
+  const std::string other = "http://localhost:" + std::to_string(server.port());
+  const auto after_an_await = [](const std::string& body, const std::string& done) {
+    return "<script>addEventListener('load', async () => {"
+           "  await fetch('/ping');"
+           "  await new Promise((resolve) => setTimeout(resolve, 50));" +
+           body + "  await fetch('" + done + "');});</script>";
+  };
+  server.page("/",
+              "<!doctype html><title>opener</title><iframe src=\"" + other + "/frame\"></iframe>" +
+                  after_an_await("window.open('').location.href = '/top-target';", "/top-done"));
+  server.page("/frame",
+              "<!doctype html>" + after_an_await("window.open('mailto:someone@example.test');"
+                                                 "window.open('" +
+                                                     server.url("/no-referrer") +
+                                                     "', '_blank', 'noreferrer');"
+                                                     "window.open('').location.href = '" +
+                                                     server.url("/frame-target") + "';",
+                                                 "/frame-done"));
+  run_scenario(AppBuilder(), test_context(server.url("/")), [](Scenario& scenario) {
+    static std::vector<std::string> requested;
+    static std::vector<std::string> followed;
+    WindowBuilder builder(scenario.app(), "main", WebviewUrl::external(parsed(server.url("/"))));
+    App app = scenario.app();
+    const url::Origin accepted = parsed(server.url("/")).origin();
+    builder.open_windows_without_gesture(
+        [accepted](const url::Url& page) { return page.origin() == accepted; });
+    builder.on_new_window([app](const url::Url& target, const NewWindowFeatures& features) {
+      requested.emplace_back(target.href());
+      if (target.href() != "about:blank") {
+        return NewWindowResponse::deny();
+      }
+      Result<Window> built = WindowBuilder(app, "popup-" + std::to_string(requested.size()),
+                                           WebviewUrl::external(target))
+                                 .related_view(features.opener)
+                                 .visible(false)
+                                 .on_navigation([](const url::Url& address) {
+                                   if (address.scheme() != "about") {
+                                     followed.emplace_back(address.href());
+                                   }
+                                   return address.scheme() == "about";
+                                 })
+                                 .build();
+      return built ? NewWindowResponse::create(*built) : NewWindowResponse::deny();
+    });
+    scenario.check(builder.build().has_value(), "built");
+    const auto asked = [](const std::string& path) {
+      const std::vector<std::string> paths = server.requests();
+      return std::find(paths.begin(), paths.end(), path) != paths.end();
+    };
+    const auto settled = [&scenario, asked] {
+      return asked("/top-done") && asked("/frame-done") && requested.size() >= 2 &&
+             !followed.empty() && (scenario.app().windows().size() == 2 || followed.size() > 1);
+    };
+    scenario.when(settled, [&scenario] {
+      scenario.check(requested == std::vector<std::string>{"about:blank", "about:blank"},
+                     "only the blank windows reached the handler");
+      scenario.check(followed == std::vector<std::string>{server.url("/top-target")},
+                     "only the top page's window moved on");
+      scenario.check(scenario.app().windows().size() == 2, "the frame's window was closed");
+      scenario.pass();
+    });
+  });
+}
+
 // A page may close the window it opened, even before the window is shown.
 SASH_SCENARIO(Windows, AnOpenerClosesItsPopup) {
   static TestServer server;

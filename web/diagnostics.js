@@ -42,29 +42,52 @@
 
   const enumerable = Object.prototype.propertyIsEnumerable;
 
+  const INDICES_LOOKED_AT = 4096;
+  const typedArrayLength = Object.getOwnPropertyDescriptor(
+    Object.getPrototypeOf(Uint8Array.prototype),
+    'length',
+  ).get;
+
+  // How many indices may hold elements, read without any page getter.
+  function indexCount(value) {
+    if (Array.isArray(value)) {
+      const length = Object.getOwnPropertyDescriptor(value, 'length');
+      return length && typeof length.value === 'number' ? length.value : 0;
+    }
+    return typedArrayLength.call(value);
+  }
+
   // The first keys of Object.keys(value), without listing them all: a page
   // may log an array of millions of elements or an object of as many keys.
   function firstKeys(value) {
     const keys = [];
     if (Array.isArray(value) || (ArrayBuffer.isView(value) && !(value instanceof DataView))) {
-      // Indices come first among an array's keys; when the first ones are all
-      // there, they are the first keys, whatever the length.
-      for (let index = 0; index < KEYS_LOOKED_AT && enumerable.call(value, index); index += 1) {
-        keys.push(String(index));
+      // Indices come first among an array's keys, in order: the first ones
+      // present are the first keys, whatever the length and the holes.
+      const bound = Math.min(indexCount(value), INDICES_LOOKED_AT);
+      for (let index = 0; index < bound && keys.length < KEYS_LOOKED_AT; index += 1) {
+        if (enumerable.call(value, index)) {
+          keys.push(String(index));
+        }
       }
       if (keys.length === KEYS_LOOKED_AT) {
         return keys;
       }
       keys.length = 0;
     }
-    // for...in visits the own keys first, in the order Object.keys gives them.
-    for (const key in value) {
-      if (enumerable.call(value, key)) {
-        keys.push(key);
-        if (keys.length === KEYS_LOOKED_AT) {
-          break;
+    // for...in visits the own keys first, in the order Object.keys gives them;
+    // it throws where a Proxy in the prototype chain refuses to list its keys.
+    try {
+      for (const key in value) {
+        if (enumerable.call(value, key)) {
+          keys.push(key);
+          if (keys.length === KEYS_LOOKED_AT) {
+            break;
+          }
         }
       }
+    } catch {
+      return Object.keys(value).slice(0, KEYS_LOOKED_AT);
     }
     return keys;
   }

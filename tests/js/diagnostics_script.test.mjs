@@ -73,6 +73,10 @@ describe('a logged value gives the message of the walk over all its keys', () =>
     ['a hole in the first 24 of a long array', '(() => { const a = Array.from({ length: 40 }, (_, i) => i); delete a[5]; return a; })()'],
     ['far elements only', '(() => { const a = []; a[30] = "x"; a[1000000] = "y"; a.name = "n"; return a; })()'],
     ['long array of holes with a few elements', '(() => { const a = new Array(1e6); a[2] = "two"; a[999999] = "last"; return a; })()'],
+    ['holes in the first 24 of an array of 1000000', '(() => { const a = new Array(1e6).fill(0); delete a[0]; delete a[3]; return a; })()'],
+    ['24 elements spread over the first 2400 indices', '(() => { const a = new Array(1e5); for (let i = 0; i < 2400; i += 100) a[i] = i; return a; })()'],
+    ['fewer than 24 elements in a short holey array', '(() => { const a = new Array(3000); for (let i = 0; i < 3000; i += 200) a[i] = i; a.name = "n"; return a; })()'],
+    ['elements only past the first thousands of indices', '(() => { const a = []; a[5000] = "x"; a[20000] = "y"; a.name = "n"; return a; })()'],
     ['array subclass', 'new (class List extends Array {})(1, 2, 3)'],
     ['proxy of an array', 'new Proxy(Array.from({ length: 30 }, (_, i) => i), {})'],
     ['Uint8Array of 0', 'new Uint8Array(0)'],
@@ -93,6 +97,7 @@ describe('a logged value gives the message of the walk over all its keys', () =>
     ['object with integer and string keys', "({ b: 1, 2: 'two', a: 2, 1: 'one' })"],
     ['object with inherited keys', "Object.assign(Object.create({ inherited: 1, shadowed: 2 }), { own: 3, shadowed: 4 })"],
     ['object with a hidden key shadowing an inherited one', "Object.defineProperty(Object.create({ k: 'inherited' }), 'k', { value: 'own', enumerable: false })"],
+    ['object over a Proxy that refuses to list its keys', "Object.assign(Object.create(new Proxy({}, { ownKeys() { throw new Error('listed'); } })), { a: 1 })"],
     ['object without a prototype', "Object.assign(Object.create(null), { __proto__: 1, x: 2 })"],
     ['arguments', '(function () { return arguments; })(1, "two", [3])'],
     ['String object', "new String('abc')"],
@@ -110,6 +115,7 @@ describe('a logged value gives the message of the walk over all its keys', () =>
       ['new Uint8Array([1, 2])', '{"0":1,"1":2}'],
       ['new Array(5)', '{}'],
       ["({ length: 2, 0: 'a' })", '{"0":"a","length":2}'],
+      ["Object.assign(Object.create(new Proxy({}, { ownKeys() { throw new Error('listed'); } })), { a: 1 })", '{"a":1}'],
     ];
     for (const [expression, message] of table) {
       assert.equal(logged(expression), message, expression);
@@ -121,5 +127,14 @@ describe('a logged value gives the message of the walk over all its keys', () =>
       'new Proxy(Array.from({ length: 1000 }, (_, i) => i), { ownKeys() { throw new Error("listed"); } })',
     );
     assert.deepEqual(Object.keys(JSON.parse(message)), Array.from({ length: 24 }, (_, i) => String(i)));
+  });
+
+  it('reads a holey array index by index, without listing its keys', () => {
+    const message = logged(
+      'new Proxy((() => { const a = Array.from({ length: 1000 }, (_, i) => i); delete a[0]; delete a[7]; return a; })(),' +
+        ' { ownKeys() { throw new Error("listed"); } })',
+    );
+    const expected = Array.from({ length: 26 }, (_, i) => String(i)).filter((key) => key !== '0' && key !== '7');
+    assert.deepEqual(Object.keys(JSON.parse(message)), expected);
   });
 });

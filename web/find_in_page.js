@@ -2,7 +2,8 @@
   'use strict';
   const SKIPPED = 'script, style, noscript, textarea, input';
   // Typing in the bar is the user's, not the page's: these leave the shadow
-  // root retargeted to the host, where a page's shortcut handler would take them.
+  // root retargeted to the host, where a page's shortcut handler would take
+  // them, capture phase included.
   const KEPT_INSIDE = [
     'keydown',
     'keypress',
@@ -166,7 +167,9 @@
 
   function build() {
     host = document.createElement('div');
-    host.style.cssText = 'position:fixed;top:12px;right:16px;z-index:2147483647';
+    host.style.cssText =
+      'position:fixed!important;top:12px!important;right:16px!important;' +
+      'z-index:2147483647!important';
     // Closed: page styles do not reach the bar and page scripts cannot reach into it.
     const shadow = host.attachShadow({ mode: 'closed' });
     const style = document.createElement('style');
@@ -184,17 +187,6 @@
     const close = button('button', 'Close find', '\u00d7');
     form.append(input, status, previous, next, close);
     shadow.append(style, form);
-    for (const type of KEPT_INSIDE) {
-      shadow.addEventListener(type, (event) => event.stopPropagation());
-    }
-
-    input.addEventListener('input', () => search(true));
-    input.addEventListener('keydown', (event) => {
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        hide();
-      }
-    });
     form.addEventListener('submit', (event) => {
       event.preventDefault();
       search(true);
@@ -203,6 +195,25 @@
     close.addEventListener('click', hide);
     (document.body ?? document.documentElement).append(host);
     addHighlightStyle();
+  }
+
+  // Registered before any page script, so that it runs ahead of every page
+  // listener: the bar's events end here, and their default actions (typing,
+  // Enter's submit) still run.
+  function keepInside(event) {
+    if (host === null || event.target !== host) {
+      return;
+    }
+    event.stopImmediatePropagation();
+    if (event.type === 'input') {
+      search(true);
+    } else if (event.type === 'keydown' && event.key === 'Escape') {
+      event.preventDefault();
+      hide();
+    }
+  }
+  for (const type of KEPT_INSIDE) {
+    window.addEventListener(type, keepInside, true);
   }
 
   window.__corvaneFind = {
@@ -215,7 +226,8 @@
         (document.body ?? document.documentElement).append(host);
       }
       host.hidden = false;
-      host.style.removeProperty('display');
+      // Over any page rule, such as div:empty{display:none}.
+      host.style.setProperty('display', 'block', 'important');
       input.focus();
       input.select();
     },

@@ -71,22 +71,28 @@ constexpr std::string_view kPage = R"html(<!doctype html>
 <p id="tail">alpha</p>
 </body></html>)html";
 
-// Written the way application pages are: a single-key shortcut handler that
-// takes letters unless an input has them, an Escape handler, page styles for
-// every div, and text whose lower-case form is longer than itself.
+// Written the way application pages are: single-key shortcut handlers, in
+// the capture phase too, that take letters unless an input has them, an
+// Escape handler, page styles for every div and for empty ones, and text
+// whose lower-case form is longer than itself.
 constexpr std::string_view kAppPage = R"html(<!doctype html>
-<html><head><style>div { display: block }</style></head><body>
+<html><head><style>
+  div { display: block; position: static !important }
+  div:empty { display: none }
+</style></head><body>
 <p id="turkish">&#304;stanbul xy</p>
 <p id="plain">alpha</p>
 <script>
   window.seen = [];
-  for (const type of ['keydown', 'keypress', 'keyup', 'beforeinput', 'input']) {
-    document.addEventListener(type, (event) => {
-      window.seen.push(type + ':' + event.key);
-      if (type === 'keydown' && /^[a-z]$/i.test(event.key) && !(event.target instanceof HTMLInputElement)) {
-        event.preventDefault();
-      }
-    });
+  for (const [target, capture] of [[window, true], [document, true], [document, false]]) {
+    for (const type of ['keydown', 'keypress', 'keyup', 'beforeinput', 'input']) {
+      target.addEventListener(type, (event) => {
+        window.seen.push(type + ':' + event.key);
+        if (type === 'keydown' && /^[a-z]$/i.test(event.key) && !(event.target instanceof HTMLInputElement)) {
+          event.preventDefault();
+        }
+      }, capture);
+    }
   }
   window.escapes = 0;
   window.addEventListener('keydown', (event) => { if (event.key === 'Escape') window.escapes += 1; });
@@ -302,12 +308,13 @@ TEST_F(FindInPageTest, ThePagesKeyHandlersNeverSeeTheBarsTyping) {
   EXPECT_TRUE(wait_for("window.seen.includes('keydown:q')"));
 }
 
-TEST_F(FindInPageTest, HidingHoldsAgainstThePagesDivStyles) {
+TEST_F(FindInPageTest, ThePagesDivStylesNeitherHideTheOpenBarNorShowTheClosedOne) {
   ASSERT_TRUE(load(server_.origin() + "/app"));
   for (const char* close : {"press(Escape)", "Close find"}) {
     SCOPED_TRACE(close);
     open();
-    EXPECT_EQ(run("return host.getClientRects().length > 0;"), true);
+    EXPECT_EQ(run("return [host.getClientRects().length > 0, getComputedStyle(host).position];"),
+              nlohmann::json({true, "fixed"}));
     if (std::string_view(close) == "Close find") {
       run("buttons[2].click();");
     } else {
@@ -347,7 +354,8 @@ TEST_F(FindInPageTest, MatchesAfterALongerLowerCaseFormSelectTheirOwnText) {
                         Case{"stan", "stan", 1, 5}, Case{"l x", "l x", 7, 10}}) {
     SCOPED_TRACE(c.query);
     const auto found = run("input.value = " + nlohmann::json(c.query).dump() +
-                           "; input.dispatchEvent(new Event('input')); return state();");
+                           "; input.dispatchEvent(new Event('input', { composed: true }));"
+                           " return state();");
     EXPECT_EQ(found["status"], "1 of 1");
     EXPECT_EQ(
         found["marked"],

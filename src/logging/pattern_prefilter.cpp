@@ -79,7 +79,8 @@ bool word_at(std::string_view text, std::size_t at, std::string_view word) {
   return true;
 }
 
-enum class Kind { SchemeWord, TokenShape, KeyWord };
+// KeyRunWord: a word that a key's run of key characters ends in.
+enum class Kind { SchemeWord, TokenShape, KeyWord, KeyRunWord };
 
 struct Literal {
   std::string_view text;
@@ -87,10 +88,12 @@ struct Literal {
 };
 
 constexpr Literal kLiterals[] = {
-    {"bearer", Kind::SchemeWord},  {"basic", Kind::SchemeWord}, {"eyj", Kind::TokenShape},
-    {"token", Kind::KeyWord},      {"password", Kind::KeyWord}, {"secret", Kind::KeyWord},
-    {"credential", Kind::KeyWord}, {"cookie", Kind::KeyWord},   {"authorization", Kind::KeyWord},
-    {"apikey", Kind::KeyWord},     {"api_key", Kind::KeyWord},  {"api-key", Kind::KeyWord},
+    {"bearer", Kind::SchemeWord},     {"basic", Kind::SchemeWord},
+    {"eyj", Kind::TokenShape},        {"token", Kind::KeyRunWord},
+    {"password", Kind::KeyRunWord},   {"secret", Kind::KeyRunWord},
+    {"credential", Kind::KeyRunWord}, {"cookie", Kind::KeyWord},
+    {"authorization", Kind::KeyWord}, {"apikey", Kind::KeyWord},
+    {"api_key", Kind::KeyWord},       {"api-key", Kind::KeyWord},
 };
 
 // Sixteen bytes at a time; the compiler turns this into vector instructions.
@@ -165,6 +168,7 @@ LiteralScan scan_folded(std::string_view text) {
         found.token_shape = true;
         break;
       case Kind::KeyWord:
+      case Kind::KeyRunWord:
         found.key_word = true;
         break;
     }
@@ -174,6 +178,27 @@ LiteralScan scan_folded(std::string_view text) {
 
 bool is_key_character(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
+}
+
+// The word characters of ASCII: letters, digits and the one connector "_".
+bool is_ascii_word_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether a match can start at a literal found at `at` in an ASCII text: a
+// three-part token only at a word boundary, and a key run only at the run's
+// start, which is listed apart.
+bool can_start_at(std::string_view text, std::size_t at, const Literal& literal) {
+  switch (literal.kind) {
+    case Kind::TokenShape:
+      return at == 0 || !is_ascii_word_character(text[at - 1]);
+    case Kind::KeyRunWord:
+      return false;
+    case Kind::SchemeWord:
+    case Kind::KeyWord:
+      return true;
+  }
+  return true;
 }
 
 bool is_ascii(std::string_view text) {
@@ -226,17 +251,21 @@ std::optional<std::vector<std::size_t>> secret_match_starts(std::string_view tex
     }
   };
   // A walk back to the start of a literal's run stops at the literal before
-  // it: when only key characters lie between them, they share a run, whose
-  // start is in the list already. So each byte is walked over once at most.
-  std::size_t floor = 0;
-  visit_literals(text, [&](std::size_t at, const Literal&) {
+  // it: reaching it means that the two share a run, whose start is in the
+  // list already. So each byte is walked over once at most.
+  std::optional<std::size_t> previous;
+  visit_literals(text, [&](std::size_t at, const Literal& literal) {
     std::size_t run = at;
-    while (run > floor && is_key_character(text[run - 1])) {
+    while (run > previous.value_or(0) && is_key_character(text[run - 1])) {
       --run;
     }
-    add(run);
-    add(at);
-    floor = at;
+    if (run != previous) {
+      add(run);
+    }
+    if (can_start_at(text, at, literal)) {
+      add(at);
+    }
+    previous = at;
   });
   return starts;
 }

@@ -100,14 +100,52 @@ std::string_view bridge_script() noexcept {
 // the framework puts into the top page's isolated world (page_command.cpp):
 // it tells the shell which web view is calling. A frame reads it from its top
 // page, which only a frame of the same origin can.
-// Texts longer than the shell's argument limit in UTF-16 units are longer in
-// UTF-8 bytes too; they are not copied to the shell: such arguments go as
-// null, such a command name as an empty one.
+// The page's texts are measured in UTF-8 bytes, as the shell counts them,
+// before anything is copied to the shell: arguments over the shell's limit go
+// as null (the shell answers that they are too large), a command name over
+// its limit is refused here, and so is a call while too many of the frame's
+// calls wait for their answers.
 std::string_view bridge_relay_script() noexcept {
   return R"js((function () {
   'use strict';
   const handler = webkit.messageHandlers.sash;
   const maxArgs = 1048576;
+  const maxCommand = 256;
+  const maxPending = 64;
+  // Kept on the window, which document.open() keeps while it runs this anew.
+  if (self.__sashCalls === undefined) {
+    self.__sashCalls = { pending: 0 };
+  }
+  const calls = self.__sashCalls;
+  // Stops counting once past the limit; a lone surrogate counts as the three
+  // bytes of the replacement character.
+  function utf8Length(text, limit) {
+    if (text.length > limit) {
+      return text.length;
+    }
+    if (text.length * 3 <= limit) {
+      return text.length;
+    }
+    let bytes = 0;
+    for (let index = 0; index < text.length && bytes <= limit; index++) {
+      const unit = text.charCodeAt(index);
+      if (unit < 0x80) {
+        bytes += 1;
+      } else if (unit < 0x800) {
+        bytes += 2;
+      } else if (unit >= 0xd800 && unit < 0xdc00 && index + 1 < text.length &&
+                 (text.charCodeAt(index + 1) & 0xfc00) === 0xdc00) {
+        bytes += 4;
+        index++;
+      } else {
+        bytes += 3;
+      }
+    }
+    return bytes;
+  }
+  function refused(error) {
+    return Promise.resolve(JSON.stringify({ ok: false, error: error }));
+  }
   function token() {
     try {
       const value = top.__sashToken;
@@ -117,15 +155,24 @@ std::string_view bridge_relay_script() noexcept {
     }
   }
   function send(command, args) {
+    if (utf8Length(command, maxCommand) > maxCommand) {
+      return refused('the command name is longer than ' + maxCommand + ' bytes');
+    }
+    if (calls.pending >= maxPending) {
+      return refused('more than ' + maxPending + ' calls of this frame are waiting for an answer');
+    }
     const message = {
-      command: command.length <= maxArgs ? command : '',
-      args: typeof args === 'string' && args.length <= maxArgs ? args : null,
+      command: command,
+      args: typeof args === 'string' && utf8Length(args, maxArgs) <= maxArgs ? args : null,
       origin: self.origin,
       token: token(),
     };
+    calls.pending++;
     return handler.postMessage(message).then(function (reply) {
+      calls.pending--;
       return typeof reply === 'string' ? reply : JSON.stringify({ ok: false, error: 'no answer' });
     }, function (error) {
+      calls.pending--;
       return JSON.stringify({ ok: false, error: String(error && error.message || error) });
     });
   }

@@ -1,5 +1,6 @@
 #include "framework/invoke.h"
 
+#include "framework/command_args.h"
 #include "framework/script_reply.h"
 
 namespace sash {
@@ -11,15 +12,27 @@ void InvokeResolver::reject(const nlohmann::json& error) const {
   reply_->reject(error);
 }
 
-Result<std::reference_wrapper<const nlohmann::json>> Invoke::arg(std::string_view name) const {
-  if (args_error) {
-    return fail(invalid_args(name, *args_error));
+Result<std::reference_wrapper<const nlohmann::json>> Invoke::args() const {
+  if (!parsed_args) {
+    parsed_args = detail::parse_command_args(args_text);
   }
-  if (!args.is_object()) {
+  if (!*parsed_args) {
+    return std::unexpected(parsed_args->error());
+  }
+  return std::cref(**parsed_args);
+}
+
+Result<std::reference_wrapper<const nlohmann::json>> Invoke::arg(std::string_view name) const {
+  Result<std::reference_wrapper<const nlohmann::json>> all = args();
+  if (!all) {
+    return fail(invalid_args(name, all.error().message));
+  }
+  const nlohmann::json& object = all->get();
+  if (!object.is_object()) {
     return fail(invalid_args(name, "the arguments are not a JSON object"));
   }
-  auto found = args.find(name);
-  if (found == args.end()) {
+  auto found = object.find(name);
+  if (found == object.end()) {
     return fail(
         invalid_args(name, "command " + command + " missing required key " + std::string(name)));
   }

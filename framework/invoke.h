@@ -39,9 +39,10 @@ struct Invoke {
   std::string key;
   // The command name within its target: "record_diagnostic", "open_url".
   std::string command;
-  // Null when the page's argument text was refused; `args_error` says why.
-  nlohmann::json args;
-  std::optional<std::string> args_error;
+  // The arguments' JSON text as the page sent it; none when the page's side
+  // found it over the size limit. It is parsed on the first read.
+  std::optional<std::string> args_text;
+  mutable std::optional<Result<nlohmann::json>> parsed_args;
   // The calling window; its web view is the calling web view.
   Window window;
   std::string webview_label;
@@ -49,6 +50,9 @@ struct Invoke {
   url::Url origin;
   InvokeResolver resolver;
 
+  // The arguments, or why the text was refused: over the size or nesting
+  // limit (checked before anything is parsed) or not JSON.
+  Result<std::reference_wrapper<const nlohmann::json>> args() const;
   // The named argument, or the invalid-arguments error that names it.
   Result<std::reference_wrapper<const nlohmann::json>> arg(std::string_view name) const;
   // "invalid args `<name>` for command `<command>`: <detail>"

@@ -18,12 +18,13 @@ namespace {
 
 // What the relay posts: {command, args, origin, token}, args being the JSON
 // text of the arguments or null when it was over the size limit, token the
-// bridge token of the frame's top page when the relay has it.
+// bridge token of the frame's top page when the relay has it. The argument
+// text is copied only for a call that passed the access check.
 struct CommandMessage {
   std::string command;
-  std::optional<std::string> args;
   std::string origin;
   std::optional<std::string> token;
+  JSCValue* value;
 };
 
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
@@ -44,8 +45,8 @@ std::optional<CommandMessage> read_message(JSCValue* value) {
   if (!command || !origin) {
     return std::nullopt;
   }
-  return CommandMessage{std::move(*command), string_property(value, "args"), std::move(*origin),
-                        string_property(value, "token")};
+  return CommandMessage{std::move(*command), std::move(*origin), string_property(value, "token"),
+                        value};
 }
 
 // Opener links form no cycle; the bound only keeps a broken one from hanging.
@@ -162,14 +163,9 @@ void handle_command(WindowState& window, const CommandMessage& message,
     start_dragging(window, *reply);
     return;
   }
-  Invoke invoke{key,     target->command,      nullptr, std::nullopt, window.handle(), window.label,
+  Invoke invoke{key,     target->command,      string_property(message.value, "args"),
+                {},      window.handle(),      window.label,
                 *caller, InvokeResolver(reply)};
-  Result<nlohmann::json> args = parse_command_args(message.args);
-  if (args) {
-    invoke.args = std::move(*args);
-  } else {
-    invoke.args_error = std::move(args.error().message);
-  }
   if (!route(app, *target, invoke)) {
     reply->reject(not_found(key));
   }

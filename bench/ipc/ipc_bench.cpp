@@ -66,9 +66,12 @@ bool run_in_page(const sash::Window& window, const std::string& body) {
   return answer.get();
 }
 
+// At once means as many as a frame may have waiting, 64, until 1,000 are done;
+// the fetches go the same way.
 std::string batch(bool concurrent, const std::string& one_call) {
   if (concurrent) {
-    return "await Promise.all(Array.from({length: 1000}, () => " + one_call + ")); return true;";
+    return "let left = 1000; const lane = async () => { while (left > 0) { left--; await " +
+           one_call + "; } };" + "await Promise.all(Array.from({length: 64}, lane)); return true;";
   }
   return "for (let i = 0; i < 1000; i++) { await " + one_call + "; } return true;";
 }

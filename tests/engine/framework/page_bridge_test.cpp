@@ -295,6 +295,132 @@ SASH_SCENARIO(PageBridge, ACallFromAPopupBeingDestroyedIsNotItsOpeners) {
       });
 }
 
+std::vector<InvokeResolver> held;
+
+bool measure_or_hold(Invoke& invoke) {
+  if (invoke.command == "hold") {
+    held.push_back(invoke.resolver);
+    if (held.size() == 64) {
+      for (const InvokeResolver& resolver : held) {
+        resolver.resolve("released");
+      }
+      held.clear();
+    }
+    return true;
+  }
+  if (invoke.command == "measure") {
+    auto text = invoke.arg("text");
+    text ? invoke.resolver.resolve(text->get().get<std::string>().size())
+         : invoke.resolver.reject(text.error().message);
+    return true;
+  }
+  return echo(invoke);
+}
+
+void grant_all(Scenario& scenario, std::initializer_list<const char*> commands) {
+  CapabilityRecord record = CapabilityRecord::start("all").add_window("*");
+  for (const char* command : commands) {
+    record.add_permission(std::string("allow-") + command);
+  }
+  scenario.check(scenario.app().authority().add_capability(record).has_value(), "grants added");
+}
+
+// What the page sends is measured in UTF-8 bytes before it is copied to the
+// shell; the boundary is exact whatever the characters.
+SASH_SCENARIO(PageBridge, TheRelayMeasuresWhatThePageSendsInBytes) {
+  static TestServer server;
+  server.page("/", "<!doctype html><title>top</title>");
+  AppBuilder builder;
+  builder.invoke_handler(measure_or_hold);
+  run_scenario(
+      std::move(builder), test_context(server.url("/"), {"echo", "measure"}),
+      [](Scenario& scenario) {
+        grant_all(scenario, {"echo", "measure"});
+        build_and_wait(
+            scenario,
+            WindowBuilder(scenario.app(), "main",
+                          WebviewUrl::external(*url::parse(server.url("/")))),
+            [&scenario](Window window) {
+              // {"text":"…"} is 11 bytes around the text; four-byte characters
+              // are two UTF-16 units each.
+              evaluate(
+                  window,
+                  "const ask = (command, args) => window.__sash.invoke(command, args).then("
+                  "  (value) => ({ok: value}), (error) => ({error: String(error)}));"
+                  "const full = '\\u{1F600}'.repeat(262141) + 'x';"
+                  "return {"
+                  "  full: await ask('measure', {text: full}),"
+                  "  over: await ask('measure', {text: full + 'x'}),"
+                  "  wide: await ask('measure', {text: '\\u4e00'.repeat(1048000)}),"
+                  "  name: await ask('\\u00e9'.repeat(128) + 'x', {}),"
+                  "  longest: await ask('\\u00e9'.repeat(128), {}),"
+                  "};",
+                  [&scenario](Result<nlohmann::json> result) {
+                    scenario.check(result.has_value(),
+                                   "the page ran: " + (result ? "" : result.error().message));
+                    if (!result) {
+                      return;
+                    }
+                    const std::string all = result->dump();
+                    scenario.check(result->at("full").value("ok", 0) == 1048565,
+                                   "exactly 1 MiB of arguments is read whole: " + all);
+                    for (const char* name : {"over", "wide"}) {
+                      scenario.check(result->at(name)
+                                             .value("error", "")
+                                             .find("the arguments are larger than 1048576 bytes") !=
+                                         std::string::npos,
+                                     std::string(name) + ": refused for its size: " + all);
+                    }
+                    scenario.check(result->at("name").value("error", "") ==
+                                       "the command name is longer than 256 bytes",
+                                   "a 257-byte name is refused by the relay: " + all);
+                    scenario.check(result->at("longest").value("error", "").find("not found") !=
+                                       std::string::npos,
+                                   "a 256-byte name reaches the shell: " + all);
+                    scenario.pass();
+                  });
+            });
+      });
+}
+
+// A frame has at most 64 calls waiting; the next is refused at once, and the
+// frame may call again once answers came. The shell answers the held calls
+// when the 64th arrives.
+SASH_SCENARIO(PageBridge, AFramesCallsInFlightAreBounded) {
+  static TestServer server;
+  server.page("/", "<!doctype html><title>top</title>");
+  AppBuilder builder;
+  builder.invoke_handler(measure_or_hold);
+  run_scenario(
+      std::move(builder), test_context(server.url("/"), {"echo", "hold"}), [](Scenario& scenario) {
+        grant_all(scenario, {"echo", "hold"});
+        build_and_wait(
+            scenario,
+            WindowBuilder(scenario.app(), "main",
+                          WebviewUrl::external(*url::parse(server.url("/")))),
+            [&scenario](Window window) {
+              evaluate(
+                  window,
+                  "const held = Array.from({length: 64}, () => window.__sash.invoke('hold', {}));"
+                  "const refused = await window.__sash.invoke('echo', {}).then("
+                  "  () => 'answered', (error) => String(error));"
+                  "const released = await Promise.all(held);"
+                  "const again = (await window.__sash.invoke('echo', {})).window;"
+                  "return {refused, released: released.length, again};",
+                  [&scenario](Result<nlohmann::json> result) {
+                    const nlohmann::json expected = {
+                        {"refused", "more than 64 calls of this frame are waiting for an answer"},
+                        {"released", 64},
+                        {"again", "main"}};
+                    scenario.check(result && *result == expected,
+                                   "the 65th call is refused, the next after the answers is not: " +
+                                       (result ? result->dump() : result.error().message));
+                    scenario.pass();
+                  });
+            });
+      });
+}
+
 SASH_SCENARIO(PageBridge, AReopenedDocumentStillReachesTheShell) {
   static TestServer server;
   server.page("/", "<!doctype html><title>first</title>");

@@ -17,7 +17,8 @@ std::atomic<int> handled{0};
 bool handle_app_command(Invoke& invoke) {
   handled.fetch_add(1);
   if (invoke.command == "echo") {
-    invoke.resolver.resolve({{"args", invoke.args},
+    auto args = invoke.args();
+    invoke.resolver.resolve({{"args", args ? args->get() : nlohmann::json()},
                              {"window", invoke.window.label()},
                              {"origin", std::string(invoke.origin.href())}});
     return true;

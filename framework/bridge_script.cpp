@@ -5,17 +5,21 @@ namespace sash::detail {
 // Everything the page could replace later is taken before any page script
 // runs. A page may fake requests or answers on its own window, but a request
 // always carries the frame's real origin and an answer only reaches the frame
-// that asked.
+// that asked. document.open() drops the listeners and runs this script anew
+// on the same window: it then only listens again, and the relay hands over
+// the answers that came meanwhile.
 std::string_view bridge_script() noexcept {
   return R"js((function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__sash')) {
+    window.__sashListen();
     return;
   }
   const listen = EventTarget.prototype.addEventListener.bind(window);
   const dispatch = EventTarget.prototype.dispatchEvent.bind(window);
   const RequestEvent = CustomEvent;
   const detailOf = Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get;
+  const take = Event.prototype.preventDefault;
   const apply = Reflect.apply;
   const stringify = JSON.stringify;
   const parse = JSON.parse;
@@ -46,6 +50,7 @@ std::string_view bridge_script() noexcept {
       return;
     }
     delete pending[answer.id];
+    apply(take, event, []);
     settle(answer.reply);
   }
   function relayed() {
@@ -57,7 +62,12 @@ std::string_view bridge_script() noexcept {
       send(request);
     }
   }
-  // document.open() drops every listener; adding the same one again is a no-op.
+  // Adding the same listener again is a no-op.
+  function listenAgain() {
+    listen('__sash_res', answered);
+    listen('__sash_relay', relayed);
+    dispatch(new RequestEvent('__sash_listening'));
+  }
   function send(request) {
     listen('__sash_res', answered);
     listen('__sash_relay', relayed);
@@ -86,6 +96,12 @@ std::string_view bridge_script() noexcept {
   }
   Object.defineProperty(window, '__sash', {
     value: Object.freeze({ invoke: invoke }),
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  });
+  Object.defineProperty(window, '__sashListen', {
+    value: listenAgain,
     enumerable: false,
     configurable: false,
     writable: false,
@@ -176,7 +192,24 @@ std::string_view bridge_relay_script() noexcept {
       return JSON.stringify({ ok: false, error: String(error && error.message || error) });
     });
   }
+  // Answers that no listener of the page's side took, as after
+  // document.open(); handed over when it listens again.
+  if (self.__sashUntaken === undefined) {
+    self.__sashUntaken = [];
+  }
+  const untaken = self.__sashUntaken;
+  function answer(detail) {
+    return !dispatchEvent(new CustomEvent('__sash_res', { detail: detail, cancelable: true }));
+  }
   if (self.__sashRelay === undefined) {
+    self.__sashHandOver = function () {
+      const answers = untaken.splice(0, untaken.length);
+      for (const detail of answers) {
+        if (!answer(detail)) {
+          untaken.push(detail);
+        }
+      }
+    };
     self.__sashRelay = function (event) {
       const detail = event.detail;
       if (typeof detail !== 'string') {
@@ -194,8 +227,10 @@ std::string_view bridge_relay_script() noexcept {
       }
       event.preventDefault();
       send(request.command, request.args).then(function (reply) {
-        const answer = '{"id":' + JSON.stringify(request.id) + ',"reply":' + reply + '}';
-        dispatchEvent(new CustomEvent('__sash_res', { detail: answer }));
+        const detail = '{"id":' + JSON.stringify(request.id) + ',"reply":' + reply + '}';
+        if (!answer(detail)) {
+          untaken.push(detail);
+        }
       });
     };
     self.__sashKeys = function (event) {
@@ -222,7 +257,9 @@ std::string_view bridge_relay_script() noexcept {
   addEventListener('__sash_req', self.__sashRelay, true);
   addEventListener('keydown', self.__sashKeys, true);
   addEventListener('mousedown', self.__sashDrag, true);
+  addEventListener('__sash_listening', self.__sashHandOver, true);
   dispatchEvent(new CustomEvent('__sash_relay'));
+  self.__sashHandOver();
 })();
 )js";
 }

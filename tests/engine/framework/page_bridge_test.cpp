@@ -47,7 +47,6 @@ const forge = (detail) => new Promise((resolve) => {
     if (reply.id === id) resolve(reply.reply);
   });
   realDispatchEvent.call(window, new RealCustomEvent('__sash_req', {detail, cancelable: true}));
-  setTimeout(() => resolve('no answer'), 3000);
 });
 )js";
 
@@ -444,6 +443,33 @@ SASH_SCENARIO(PageBridge, AReopenedDocumentStillReachesTheShell) {
                          {"title", "second"}, {"again", {{"origin", origin}, {"window", "main"}}}};
                      scenario.check(result && *result == expected,
                                     "answered after document.open(): " +
+                                        (result ? result->dump() : result.error().message));
+                     scenario.pass();
+                   });
+        });
+  });
+}
+
+// The answer to a call still on its way when the page reopens its document
+// reaches the call.
+SASH_SCENARIO(PageBridge, ACallPendingAcrossADocumentReopenSettles) {
+  static TestServer server;
+  server.page("/", "<!doctype html><title>first</title>");
+  AppBuilder builder;
+  builder.invoke_handler(echo);
+  run_scenario(std::move(builder), test_context(server.url("/"), {"echo"}), [](Scenario& scenario) {
+    grant_echo(scenario);
+    build_and_wait(
+        scenario,
+        WindowBuilder(scenario.app(), "main", WebviewUrl::external(*url::parse(server.url("/")))),
+        [&scenario](Window window) {
+          evaluate(window,
+                   "const pending = window.__sash.invoke('echo', {});"
+                   "document.open(); document.write('<title>second</title>'); document.close();"
+                   "return (await pending).window;",
+                   [&scenario](Result<nlohmann::json> result) {
+                     scenario.check(result && *result == "main",
+                                    "the call settles with its answer: " +
                                         (result ? result->dump() : result.error().message));
                      scenario.pass();
                    });

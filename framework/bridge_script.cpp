@@ -78,11 +78,22 @@ std::string_view bridge_script() noexcept {
   }
   function invoke(command, args) {
     return new SashPromise(function (resolve, reject) {
+      // A function or a symbol has no JSON text; a cycle or a BigInt throws.
+      let argsText;
+      try {
+        argsText = stringify(args === undefined ? {} : args);
+      } catch (error) {
+        argsText = undefined;
+      }
+      if (typeof argsText !== 'string') {
+        reject('the arguments are not JSON');
+        return;
+      }
       const id = text(++last);
       const request = stringify({
         id: id,
         command: text(command),
-        args: stringify(args === undefined ? {} : args),
+        args: argsText,
       });
       pending[id] = function (reply) {
         if (reply !== null && typeof reply === 'object' && reply.ok === true) {

@@ -325,7 +325,8 @@ void grant_all(Scenario& scenario, std::initializer_list<const char*> commands) 
 }
 
 // What the page sends is measured in UTF-8 bytes before it is copied to the
-// shell; the boundary is exact whatever the characters.
+// shell; the boundary is exact whatever the characters. Values with no JSON
+// text are told apart from texts that are too large.
 SASH_SCENARIO(PageBridge, TheRelayMeasuresWhatThePageSendsInBytes) {
   static TestServer server;
   server.page("/", "<!doctype html><title>top</title>");
@@ -353,6 +354,9 @@ SASH_SCENARIO(PageBridge, TheRelayMeasuresWhatThePageSendsInBytes) {
                   "  wide: await ask('measure', {text: '\\u4e00'.repeat(1048000)}),"
                   "  name: await ask('\\u00e9'.repeat(128) + 'x', {}),"
                   "  longest: await ask('\\u00e9'.repeat(128), {}),"
+                  "  function: await ask('echo', () => 1),"
+                  "  symbol: await ask('echo', Symbol('s')),"
+                  "  bigint: await ask('echo', {n: 1n}),"
                   "};",
                   [&scenario](Result<nlohmann::json> result) {
                     scenario.check(result.has_value(),
@@ -369,6 +373,11 @@ SASH_SCENARIO(PageBridge, TheRelayMeasuresWhatThePageSendsInBytes) {
                                              .find("the arguments are larger than 1048576 bytes") !=
                                          std::string::npos,
                                      std::string(name) + ": refused for its size: " + all);
+                    }
+                    for (const char* name : {"function", "symbol", "bigint"}) {
+                      scenario.check(
+                          result->at(name).value("error", "") == "the arguments are not JSON",
+                          std::string(name) + ": not JSON: " + all);
                     }
                     scenario.check(result->at("name").value("error", "") ==
                                        "the command name is longer than 256 bytes",

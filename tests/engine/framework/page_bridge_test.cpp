@@ -324,6 +324,21 @@ void grant_all(Scenario& scenario, std::initializer_list<const char*> commands) 
   scenario.check(scenario.app().authority().add_capability(record).has_value(), "grants added");
 }
 
+// Opens "main" on `page`, runs `script` there and passes when it returns
+// `expected`.
+void expect_main_returns(Scenario& scenario, const std::string& page, const char* script,
+                         nlohmann::json expected, std::string what) {
+  build_and_wait(
+      scenario, WindowBuilder(scenario.app(), "main", WebviewUrl::external(*url::parse(page))),
+      [&scenario, script, expected = std::move(expected), what = std::move(what)](Window window) {
+        evaluate(window, script, [&scenario, expected, what](Result<nlohmann::json> result) {
+          scenario.check(result && *result == expected,
+                         what + ": " + (result ? result->dump() : result.error().message));
+          scenario.pass();
+        });
+      });
+}
+
 // What the page sends is measured in UTF-8 bytes before it is copied to the
 // shell; the boundary is exact whatever the characters. Values with no JSON
 // text are told apart from texts that are too large.
@@ -402,30 +417,18 @@ SASH_SCENARIO(PageBridge, AFramesCallsInFlightAreBounded) {
   run_scenario(
       std::move(builder), test_context(server.url("/"), {"echo", "hold"}), [](Scenario& scenario) {
         grant_all(scenario, {"echo", "hold"});
-        build_and_wait(
-            scenario,
-            WindowBuilder(scenario.app(), "main",
-                          WebviewUrl::external(*url::parse(server.url("/")))),
-            [&scenario](Window window) {
-              evaluate(
-                  window,
-                  "const held = Array.from({length: 64}, () => window.__sash.invoke('hold', {}));"
-                  "const refused = await window.__sash.invoke('echo', {}).then("
-                  "  () => 'answered', (error) => String(error));"
-                  "const released = await Promise.all(held);"
-                  "const again = (await window.__sash.invoke('echo', {})).window;"
-                  "return {refused, released: released.length, again};",
-                  [&scenario](Result<nlohmann::json> result) {
-                    const nlohmann::json expected = {
-                        {"refused", "more than 64 calls of this frame are waiting for an answer"},
-                        {"released", 64},
-                        {"again", "main"}};
-                    scenario.check(result && *result == expected,
-                                   "the 65th call is refused, the next after the answers is not: " +
-                                       (result ? result->dump() : result.error().message));
-                    scenario.pass();
-                  });
-            });
+        expect_main_returns(
+            scenario, server.url("/"),
+            "const held = Array.from({length: 64}, () => window.__sash.invoke('hold', {}));"
+            "const refused = await window.__sash.invoke('echo', {}).then("
+            "  () => 'answered', (error) => String(error));"
+            "const released = await Promise.all(held);"
+            "const again = (await window.__sash.invoke('echo', {})).window;"
+            "return {refused, released: released.length, again};",
+            {{"refused", "more than 64 calls of this frame are waiting for an answer"},
+             {"released", 64},
+             {"again", "main"}},
+            "the 65th call is refused, the next after the answers is not");
       });
 }
 
@@ -437,25 +440,14 @@ SASH_SCENARIO(PageBridge, AReopenedDocumentStillReachesTheShell) {
   run_scenario(std::move(builder), test_context(server.url("/"), {"echo"}), [](Scenario& scenario) {
     grant_echo(scenario);
     const std::string origin = server.url("/");
-    build_and_wait(
-        scenario,
-        WindowBuilder(scenario.app(), "main", WebviewUrl::external(*url::parse(server.url("/")))),
-        [&scenario, origin](Window window) {
-          evaluate(window,
-                   "await window.__sash.invoke('echo', {});"
-                   "document.open(); document.write('<title>second</title><p>reopened</p>');"
-                   "document.close();"
-                   "const again = await window.__sash.invoke('echo', {});"
-                   "return {title: document.title, again};",
-                   [&scenario, origin](Result<nlohmann::json> result) {
-                     const nlohmann::json expected = {
-                         {"title", "second"}, {"again", {{"origin", origin}, {"window", "main"}}}};
-                     scenario.check(result && *result == expected,
-                                    "answered after document.open(): " +
-                                        (result ? result->dump() : result.error().message));
-                     scenario.pass();
-                   });
-        });
+    expect_main_returns(scenario, origin,
+                        "await window.__sash.invoke('echo', {});"
+                        "document.open(); document.write('<title>second</title><p>reopened</p>');"
+                        "document.close();"
+                        "const again = await window.__sash.invoke('echo', {});"
+                        "return {title: document.title, again};",
+                        {{"title", "second"}, {"again", {{"origin", origin}, {"window", "main"}}}},
+                        "answered after document.open()");
   });
 }
 
@@ -468,21 +460,12 @@ SASH_SCENARIO(PageBridge, ACallPendingAcrossADocumentReopenSettles) {
   builder.invoke_handler(echo);
   run_scenario(std::move(builder), test_context(server.url("/"), {"echo"}), [](Scenario& scenario) {
     grant_echo(scenario);
-    build_and_wait(
-        scenario,
-        WindowBuilder(scenario.app(), "main", WebviewUrl::external(*url::parse(server.url("/")))),
-        [&scenario](Window window) {
-          evaluate(window,
-                   "const pending = window.__sash.invoke('echo', {});"
-                   "document.open(); document.write('<title>second</title>'); document.close();"
-                   "return (await pending).window;",
-                   [&scenario](Result<nlohmann::json> result) {
-                     scenario.check(result && *result == "main",
-                                    "the call settles with its answer: " +
-                                        (result ? result->dump() : result.error().message));
-                     scenario.pass();
-                   });
-        });
+    expect_main_returns(
+        scenario, server.url("/"),
+        "const pending = window.__sash.invoke('echo', {});"
+        "document.open(); document.write('<title>second</title>'); document.close();"
+        "return (await pending).window;",
+        "main", "the call settles with its answer");
   });
 }
 

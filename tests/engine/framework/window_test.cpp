@@ -27,6 +27,21 @@ std::string text_of(const Result<nlohmann::json>& result) {
   return result ? result->dump() : "error: " + result.error().message;
 }
 
+// "main" on `page`, where scripts of the page's own origin open windows
+// without a gesture.
+WindowBuilder opening_without_gesture_from_its_origin(Scenario& scenario, const std::string& page) {
+  WindowBuilder builder(scenario.app(), "main", WebviewUrl::external(parsed(page)));
+  const url::Origin accepted = parsed(page).origin();
+  builder.open_windows_without_gesture(
+      [accepted](const url::Url& opener) { return opener.origin() == accepted; });
+  return builder;
+}
+
+bool was_requested(const TestServer& server, const std::string& path) {
+  const std::vector<std::string> paths = server.requests();
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
 // Navigations pass the handler first; false cancels them. Page loads report
 // started and finished with the page's URL.
 SASH_SCENARIO(Windows, NavigationHandlerCancelsAndPageLoadsAreReported) {
@@ -163,11 +178,8 @@ SASH_SCENARIO(Windows, ScriptsOpenWindowsWithoutAGestureOnlyFromAcceptedPages) {
                                                      "/foreign-done"));
   run_scenario(AppBuilder(), test_context(server.url("/")), [other](Scenario& scenario) {
     static std::vector<std::string> requested;
-    WindowBuilder builder(scenario.app(), "main", WebviewUrl::external(parsed(server.url("/"))));
+    WindowBuilder builder = opening_without_gesture_from_its_origin(scenario, server.url("/"));
     App app = scenario.app();
-    const url::Origin accepted = parsed(server.url("/")).origin();
-    builder.open_windows_without_gesture(
-        [accepted](const url::Url& page) { return page.origin() == accepted; });
     builder.on_new_window([app](const url::Url& target, const NewWindowFeatures& features) {
       requested.emplace_back(target.href());
       if (target.href() != "about:blank") {
@@ -180,10 +192,7 @@ SASH_SCENARIO(Windows, ScriptsOpenWindowsWithoutAGestureOnlyFromAcceptedPages) {
       return built ? NewWindowResponse::create(*built) : NewWindowResponse::deny();
     });
     scenario.check(builder.build().has_value(), "built");
-    const auto asked = [](const std::string& path) {
-      const std::vector<std::string> paths = server.requests();
-      return std::find(paths.begin(), paths.end(), path) != paths.end();
-    };
+    const auto asked = [](const std::string& path) { return was_requested(server, path); };
     const std::vector<std::string> want = {server.url("/from-top"), "about:blank"};
     scenario.when([asked] { return asked("/top-done") && asked("/frame-done"); },
                   [&scenario, want, other, asked] {
@@ -233,11 +242,8 @@ SASH_SCENARIO(Windows, WindowsOpenedWithoutAGestureMoveOnlyForAcceptedPages) {
   run_scenario(AppBuilder(), test_context(server.url("/")), [](Scenario& scenario) {
     static std::vector<std::string> requested;
     static std::vector<std::string> followed;
-    WindowBuilder builder(scenario.app(), "main", WebviewUrl::external(parsed(server.url("/"))));
+    WindowBuilder builder = opening_without_gesture_from_its_origin(scenario, server.url("/"));
     App app = scenario.app();
-    const url::Origin accepted = parsed(server.url("/")).origin();
-    builder.open_windows_without_gesture(
-        [accepted](const url::Url& page) { return page.origin() == accepted; });
     builder.on_new_window([app](const url::Url& target, const NewWindowFeatures& features) {
       requested.emplace_back(target.href());
       if (target.href() != "about:blank") {
@@ -257,10 +263,7 @@ SASH_SCENARIO(Windows, WindowsOpenedWithoutAGestureMoveOnlyForAcceptedPages) {
       return built ? NewWindowResponse::create(*built) : NewWindowResponse::deny();
     });
     scenario.check(builder.build().has_value(), "built");
-    const auto asked = [](const std::string& path) {
-      const std::vector<std::string> paths = server.requests();
-      return std::find(paths.begin(), paths.end(), path) != paths.end();
-    };
+    const auto asked = [](const std::string& path) { return was_requested(server, path); };
     const auto settled = [&scenario, asked] {
       return asked("/top-done") && asked("/frame-done") && requested.size() >= 2 &&
              !followed.empty() && (scenario.app().windows().size() == 2 || followed.size() > 1);

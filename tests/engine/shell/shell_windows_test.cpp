@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/semver/semver.h"
 #include "src/external_windows/popup_policy.h"
@@ -348,25 +350,41 @@ TEST(ShellDiagnostics, RecordDiagnosticAnswersThePageAndLogsWithTheWindow) {
 
 constexpr const char* kSignIn = "https://signin.example.test/authorize?state=1";
 
+// Once "main" holds the hidden popup it opened on about:blank as window.popup:
+// the popup stays hidden, hands the sign-in address to the browser and closes.
+std::vector<Step> first_popup_hands_off_the_sign_in() {
+  return {
+      exists("external-popup-main-1"),
+      wait("the popup stays hidden",
+           [](sash::App& app) { return !window_visible(*app.window("external-popup-main-1")); }),
+      eval("main", std::string("window.popup.location.href = '") + kSignIn + "'"),
+      wait("the browser got the address",
+           [](sash::App&) { return browser_calls() == std::vector<std::string>{kSignIn}; }),
+      gone("external-popup-main-1"),
+  };
+}
+
+std::vector<Step> joined(std::initializer_list<std::vector<Step>> parts) {
+  std::vector<Step> steps;
+  for (const std::vector<Step>& part : parts) {
+    steps.insert(steps.end(), part.begin(), part.end());
+  }
+  return steps;
+}
+
 TEST(ShellPopups, ASignInPopupHandsOffAndClosesWhileStayingHidden) {
   expect_scenario({
       .start_page_html = kStartPage,
-      .steps =
+      .steps = joined({
           {
               loaded("main", "start"),
               eval("main",
                    "window.popup = window.open('about:blank', '_blank', 'width=400,height=500');"
                    "document.title = window.popup ? 'popup:open' : 'popup:null'"),
               title_is("main", "popup:open"),
-              exists("external-popup-main-1"),
-              wait("the popup stays hidden",
-                   [](sash::App& app) {
-                     return !window_visible(*app.window("external-popup-main-1"));
-                   }),
-              eval("main", std::string("window.popup.location.href = '") + kSignIn + "'"),
-              wait("the browser got the address",
-                   [](sash::App&) { return browser_calls() == std::vector<std::string>{kSignIn}; }),
-              gone("external-popup-main-1"),
+          },
+          first_popup_hands_off_the_sign_in(),
+          {
               eval("main", "window.second = window.open('about:blank')"),
               exists("external-popup-main-2"),
               wait("the close shim is in place in the popup",
@@ -394,6 +412,7 @@ TEST(ShellPopups, ASignInPopupHandsOffAndClosesWhileStayingHidden) {
                             !logged([](const json& r) { return r["msg"] == "native_log"; });
                    }),
           },
+      }),
   });
 }
 
@@ -403,22 +422,16 @@ TEST(ShellPopups, AnEmptyAddressOpensAHiddenPopupThatHandsOff) {
   const std::string second_address = "https://signin.example.test/second";
   expect_scenario({
       .start_page_html = kStartPage,
-      .steps =
+      .steps = joined({
           {
               loaded("main", "start"),
               eval("main",
                    "window.popup = window.open('', 'signin', 'width=400,height=500');"
                    "document.title = 'empty:' + (window.popup && window.popup.location.href)"),
               title_is("main", "empty:about:blank"),
-              exists("external-popup-main-1"),
-              wait("the popup stays hidden",
-                   [](sash::App& app) {
-                     return !window_visible(*app.window("external-popup-main-1"));
-                   }),
-              eval("main", std::string("window.popup.location.href = '") + kSignIn + "'"),
-              wait("the browser got the address",
-                   [](sash::App&) { return browser_calls() == std::vector<std::string>{kSignIn}; }),
-              gone("external-popup-main-1"),
+          },
+          first_popup_hands_off_the_sign_in(),
+          {
               eval("main",
                    "window.second = window.open();"
                    "document.title = 'none:' + (window.second && window.second.location.href)"),
@@ -436,6 +449,7 @@ TEST(ShellPopups, AnEmptyAddressOpensAHiddenPopupThatHandsOff) {
                             !logged([](const json& r) { return r["msg"] == "native_log"; });
                    }),
           },
+      }),
   });
 }
 

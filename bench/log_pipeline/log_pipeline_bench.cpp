@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/logging/typical_message.h"
 #include "src/logging/log_writer.h"
 #include "src/logging/log_writer_thread.h"
 #include "src/logging/record.h"
@@ -42,15 +43,6 @@ class BenchDir {
  private:
   std::filesystem::path path_;
 };
-
-std::string typical_message() {
-  std::string text =
-      "page_load_finished for window main after 412 ms: navigation type reload, online, "
-      "visibility visible, persisted false; the start page handed over to the hosted "
-      "origin and the first paint came in on time";
-  text.resize(200, '.');
-  return text;
-}
 
 constexpr int kPerProducer = 20000;
 

@@ -4,19 +4,11 @@
 
 #include <string>
 
+#include "bench/logging/typical_message.h"
 #include "src/logging/record.h"
 
 namespace corvane::logging {
 namespace {
-
-std::string typical_message() {
-  std::string text =
-      "page_load_finished for window main after 412 ms: navigation type reload, online, "
-      "visibility visible, persisted false; the start page handed over to the hosted "
-      "origin and the first paint came in on time";
-  text.resize(200, '.');
-  return text;
-}
 
 std::string url_message() {
   std::string text;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "bench/logging/icu_pipeline.h"
+#include "bench/logging/typical_message.h"
 #include "src/logging/record.h"
 
 namespace corvane::logging {
@@ -43,15 +44,6 @@ std::string console_error() {
       "at refreshSession (https://app.example.com/assets/index-3f2a9c.js:12:4521) at async "
       "AuthProvider.load";
   text.resize(200, ' ');
-  return text;
-}
-
-std::string typical_message() {
-  std::string text =
-      "page_load_finished for window main after 412 ms: navigation type reload, online, "
-      "visibility visible, persisted false; the start page handed over to the hosted "
-      "origin and the first paint came in on time";
-  text.resize(200, '.');
   return text;
 }
 

@@ -14,11 +14,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
+#include "bench/launch/hosted_bench_main.h"
 #include "bench/launch/hosted_server.h"
 #include "bench/launch/launch.h"
 
@@ -83,24 +81,6 @@ void register_benchmarks() {
 
 int main(int argc, char** argv) {
   using namespace corvane::bench;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  if (std::getenv("DISPLAY") == nullptr) {
-    std::fprintf(stderr, "startup_bench needs a display: run it under xvfb-run -a\n");
-    return 1;
-  }
-  auto server = HostedServer::start(kPort);
-  if (server) {
-    (*server)->set_page(std::string(kPage));
-    g_server = server->get();
-  } else {
-    std::fprintf(stderr, "%s\n", server.error().c_str());
-  }
-  register_benchmarks();
-  benchmark::RunSpecifiedBenchmarks();
-  g_server = nullptr;
-  benchmark::Shutdown();
-  return 0;
+  return run_with_hosted_server(argc, argv, "startup_bench", kPort, g_server, std::string(kPage),
+                                register_benchmarks);
 }

@@ -29,6 +29,12 @@ bool echo(Invoke& invoke) {
   return true;
 }
 
+// Whether the script gave a result; when it did not, the scenario fails.
+bool ran(Scenario& scenario, const Result<nlohmann::json>& result, const std::string& what) {
+  scenario.check(result.has_value(), what + ": " + (result ? "" : result.error().message));
+  return result.has_value();
+}
+
 void grant_echo(Scenario& scenario) {
   scenario.check(scenario.app()
                      .authority()
@@ -94,10 +100,9 @@ SASH_SCENARIO(PageBridge, AForeignPageThatReplacesTheBridgesToolsIsStillKnownByI
                        ");"
                        "return {own, forged};",
                    [&scenario](Result<nlohmann::json> result) {
-                     scenario.check(result.has_value(),
-                                    "the page ran: " + (result ? "" : result.error().message));
-                     if (!result)
+                     if (!ran(scenario, result, "the page ran")) {
                        return;
+                     }
                      const std::string own = result->at("own").dump();
                      scenario.check(result->at("own").contains("err") &&
                                         own.find("not allowed") != std::string::npos &&
@@ -223,9 +228,7 @@ SASH_SCENARIO(PageBridge, APopupsCallsAreNeverItsOpenersCalls) {
                "answers.child = await next;"
                "return answers;",
                [&scenario](Result<nlohmann::json> result) {
-                 scenario.check(result.has_value(),
-                                "the pages ran: " + (result ? "" : result.error().message));
-                 if (!result) {
+                 if (!ran(scenario, result, "the pages ran")) {
                    return;
                  }
                  for (const char* name : {"plain", "cut", "noopener", "second"}) {
@@ -374,9 +377,7 @@ SASH_SCENARIO(PageBridge, TheRelayMeasuresWhatThePageSendsInBytes) {
                   "  bigint: await ask('echo', {n: 1n}),"
                   "};",
                   [&scenario](Result<nlohmann::json> result) {
-                    scenario.check(result.has_value(),
-                                   "the page ran: " + (result ? "" : result.error().message));
-                    if (!result) {
+                    if (!ran(scenario, result, "the page ran")) {
                       return;
                     }
                     const std::string all = result->dump();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,6 +36,21 @@ WindowBuilder opening_without_gesture_from_its_origin(Scenario& scenario, const 
   builder.open_windows_without_gesture(
       [accepted](const url::Url& opener) { return opener.origin() == accepted; });
   return builder;
+}
+
+// Keeps every new-window request of `builder` in `requested` and grants only
+// about:blank, as a hidden popup made from `popup`.
+void opens_blank_popups_only(WindowBuilder& builder, App app, std::vector<std::string>& requested,
+                             std::function<WindowBuilder(App, const url::Url&)> popup) {
+  builder.on_new_window([app, &requested, popup = std::move(popup)](
+                            const url::Url& target, const NewWindowFeatures& features) {
+    requested.emplace_back(target.href());
+    if (target.href() != "about:blank") {
+      return NewWindowResponse::deny();
+    }
+    Result<Window> built = popup(app, target).related_view(features.opener).visible(false).build();
+    return built ? NewWindowResponse::create(*built) : NewWindowResponse::deny();
+  });
 }
 
 bool was_requested(const TestServer& server, const std::string& path) {
@@ -179,18 +195,10 @@ SASH_SCENARIO(Windows, ScriptsOpenWindowsWithoutAGestureOnlyFromAcceptedPages) {
   run_scenario(AppBuilder(), test_context(server.url("/")), [other](Scenario& scenario) {
     static std::vector<std::string> requested;
     WindowBuilder builder = opening_without_gesture_from_its_origin(scenario, server.url("/"));
-    App app = scenario.app();
-    builder.on_new_window([app](const url::Url& target, const NewWindowFeatures& features) {
-      requested.emplace_back(target.href());
-      if (target.href() != "about:blank") {
-        return NewWindowResponse::deny();
-      }
-      Result<Window> built = WindowBuilder(app, "popup", WebviewUrl::external(target))
-                                 .related_view(features.opener)
-                                 .visible(false)
-                                 .build();
-      return built ? NewWindowResponse::create(*built) : NewWindowResponse::deny();
-    });
+    opens_blank_popups_only(builder, scenario.app(), requested,
+                            [](App app, const url::Url& target) {
+                              return WindowBuilder(app, "popup", WebviewUrl::external(target));
+                            });
     scenario.check(builder.build().has_value(), "built");
     const auto asked = [](const std::string& path) { return was_requested(server, path); };
     const std::vector<std::string> want = {server.url("/from-top"), "about:blank"};
@@ -243,25 +251,17 @@ SASH_SCENARIO(Windows, WindowsOpenedWithoutAGestureMoveOnlyForAcceptedPages) {
     static std::vector<std::string> requested;
     static std::vector<std::string> followed;
     WindowBuilder builder = opening_without_gesture_from_its_origin(scenario, server.url("/"));
-    App app = scenario.app();
-    builder.on_new_window([app](const url::Url& target, const NewWindowFeatures& features) {
-      requested.emplace_back(target.href());
-      if (target.href() != "about:blank") {
-        return NewWindowResponse::deny();
-      }
-      Result<Window> built = WindowBuilder(app, "popup-" + std::to_string(requested.size()),
-                                           WebviewUrl::external(target))
-                                 .related_view(features.opener)
-                                 .visible(false)
-                                 .on_navigation([](const url::Url& address) {
-                                   if (address.scheme() != "about") {
-                                     followed.emplace_back(address.href());
-                                   }
-                                   return address.scheme() == "about";
-                                 })
-                                 .build();
-      return built ? NewWindowResponse::create(*built) : NewWindowResponse::deny();
-    });
+    opens_blank_popups_only(builder, scenario.app(), requested,
+                            [](App app, const url::Url& target) {
+                              return WindowBuilder(app, "popup-" + std::to_string(requested.size()),
+                                                   WebviewUrl::external(target))
+                                  .on_navigation([](const url::Url& address) {
+                                    if (address.scheme() != "about") {
+                                      followed.emplace_back(address.href());
+                                    }
+                                    return address.scheme() == "about";
+                                  });
+                            });
     scenario.check(builder.build().has_value(), "built");
     const auto asked = [](const std::string& path) { return was_requested(server, path); };
     const auto settled = [&scenario, asked] {

@@ -35,6 +35,13 @@ bool ran(Scenario& scenario, const Result<nlohmann::json>& result, const std::st
   return result.has_value();
 }
 
+// "main" on `page`, where any page may open windows without a gesture.
+WindowBuilder main_opening_popups(Scenario& scenario, const std::string& page) {
+  WindowBuilder builder(scenario.app(), "main", WebviewUrl::external(*url::parse(page)));
+  builder.open_windows_without_gesture([](const url::Url&) { return true; });
+  return builder;
+}
+
 void grant_echo(Scenario& scenario) {
   scenario.check(scenario.app()
                      .authority()
@@ -205,9 +212,7 @@ SASH_SCENARIO(PageBridge, APopupsCallsAreNeverItsOpenersCalls) {
   builder.invoke_handler(echo);
   run_scenario(std::move(builder), test_context(server.url("/"), {"echo"}), [](Scenario& scenario) {
     grant_echo(scenario);
-    WindowBuilder builder(scenario.app(), "main",
-                          WebviewUrl::external(*url::parse(server.url("/"))));
-    builder.open_windows_without_gesture([](const url::Url&) { return true; });
+    WindowBuilder builder = main_opening_popups(scenario, server.url("/"));
     build_and_wait(scenario, builder, [&scenario](Window window) {
       evaluate(window,
                "const channel = new BroadcastChannel('answers');"
@@ -277,9 +282,7 @@ SASH_SCENARIO(PageBridge, ACallFromAPopupBeingDestroyedIsNotItsOpeners) {
                     CapabilityRecord::start("mark").add_window("*").add_permission("allow-mark"))
                 .has_value(),
             "mark grant added");
-        WindowBuilder builder(scenario.app(), "main",
-                              WebviewUrl::external(*url::parse(server.url("/"))));
-        builder.open_windows_without_gesture([](const url::Url&) { return true; });
+        WindowBuilder builder = main_opening_popups(scenario, server.url("/"));
         build_and_wait(scenario, builder, [&scenario](Window window) {
           evaluate(window,
                    "const asked = new Promise((resolve) => addEventListener('message', "

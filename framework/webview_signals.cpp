@@ -213,9 +213,11 @@ void webview_ready_to_show(WebKitWebView* view, gpointer data) {
 void webview_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) {
     state_of(data).load_committed = true;
-    const char* uri = webkit_web_view_get_uri(view);
-    state_of(data).committed_uri = uri != nullptr ? uri : "";
-    guarded([data] { give_bridge_token(state_of(data)); });
+    guarded([view, data] {
+      const char* uri = webkit_web_view_get_uri(view);
+      state_of(data).committed_uri = uri != nullptr ? uri : "";
+      give_bridge_token(state_of(data));
+    });
   }
   if (event == WEBKIT_LOAD_FINISHED) {
     // Frames' navigations after this point name no page of the main frame.
